@@ -1,0 +1,40 @@
+#' Product of a vector's elements, strictly left to right in doubles
+#'
+#' `mumul(x)` multiplies the elements of `x` one after the other, starting
+#' from 1, and rounds every partial product to double precision:
+#' `((1 * x[1]) * x[2]) * ...`. The result is therefore the same to the bit on
+#' every platform and compiler.
+#'
+#' [prod()] differs: on most platforms it accumulates in extended (long
+#' double) precision and rounds only once at the end, so its result depends
+#' on the platform and can differ in the last bits, and an intermediate
+#' overflow that `mumul()` keeps can vanish. For example
+#' `prod(c(1e308, 10, 0.1))` is `1e308` where `mumul()` gives `Inf`, because
+#' `1e308 * 10` already overflows a double.
+#'
+#' Nothing is skipped: `NA`, `NaN`, infinities and zeros enter the products
+#' like any other double. When the result is not a number it is the first
+#' one met in order: an `NA` followed by a `NaN` gives `NA`, a `NaN` followed
+#' by an `NA` gives `NaN`, and a zero together with an infinity gives `NaN`.
+#' Integer and logical vectors are converted to double element by element,
+#' `NA` to `NA_real_`, without a converted copy.
+#'
+#' @param x A numeric (double or integer) or logical vector. Attributes such
+#'   as dimensions are ignored. Any other type is an error.
+#' @return A double vector of length 1: the product, or `1` for an empty `x`.
+#' @seealso [prod()]
+#' @examples
+#' mumul(c(2, 3, 4))
+#' mumul(numeric())          # the empty product
+#' mumul(c(2L, 3L))          # a double, 6
+#' mumul(c(1e308, 10, 0.1))  # Inf: the running product overflows at 10
+#' prod(c(1e308, 10, 0.1))   # 1e308 where prod() keeps extra precision
+#' mumul(c(NA, NaN))         # NA: the first missing value in order wins
+#' mumul(c(NaN, NA))         # NaN
+#' @export
+mumul <- function(x) {
+  if (!is.numeric(x) && !is.logical(x)) {
+    stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
+  }
+  .Call(.c_mumul, x)
+}

@@ -1,0 +1,97 @@
+// The three routines R calls through .Call, found by their plain names.
+//
+// Each follows one frame: coerce the arguments in order, protect every object
+// from the moment it exists, allocate the result, run the routine, then one
+// Rf_unprotect whose count is the number of protections made on that path,
+// so R's protection stack is left as the call found it. Nothing here raises
+// an R error: bad input is answered inside the result.
+#include <Rinternals.h>
+
+#include "product.h"
+#include "symmetric_sum.h"
+#include "varname_family.h"
+#include "visibility.h"
+
+extern "C" {
+
+CALVORN_EXPORT SEXP Rf_mumul(SEXP x);
+CALVORN_EXPORT SEXP Rf_select(SEXP k, SEXP n, SEXP x);
+CALVORN_EXPORT SEXP Rf_scanVarname(SEXP names);
+
+SEXP Rf_mumul(SEXP x) {
+  int protected_count = 0;
+  // Integers and logicals are converted one element at a time, exactly as
+  // Rf_coerceVector would convert them, which saves an 8 n byte copy.
+  const bool read_as_integers = TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP;
+  SEXP values = Rf_protect(read_as_integers ? x : Rf_coerceVector(x, REALSXP));
+  ++protected_count;
+  SEXP result = Rf_protect(Rf_allocVector(REALSXP, 1));
+  ++protected_count;
+
+  const R_xlen_t length = Rf_xlength(values);
+  REAL(result)[0] =
+      read_as_integers
+          ? calvorn::product_of_integers(INTEGER(values), length, NA_INTEGER, R_NaReal)
+          : calvorn::product_of_doubles(REAL(values), length);
+
+  Rf_unprotect(protected_count);  // values, result
+  return result;
+}
+
+SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
+  int protected_count = 0;
+  SEXP order = Rf_protect(Rf_coerceVector(k, INTSXP));
+  ++protected_count;
+  SEXP count = Rf_protect(Rf_coerceVector(n, INTSXP));
+  ++protected_count;
+  SEXP values = Rf_protect(Rf_coerceVector(x, REALSXP));
+  ++protected_count;
+  SEXP result = Rf_protect(Rf_allocVector(REALSXP, 1));
+  ++protected_count;
+
+  REAL(result)[0] = calvorn::select_from_arguments(order, count, values);
+
+  Rf_unprotect(protected_count);  // order, count, values, result
+  return result;
+}
+
+SEXP Rf_scanVarname(SEXP names) {
+  int protected_count = 0;
+  SEXP strings = Rf_protect(Rf_coerceVector(names, STRSXP));
+  ++protected_count;
+  SEXP result = Rf_protect(Rf_allocVector(VECSXP, 2));
+  ++protected_count;
+  SEXP text = Rf_protect(Rf_allocVector(STRSXP, 1));
+  ++protected_count;
+  SET_VECTOR_ELT(result, 0, text);
+
+  calvorn::FamilyScan family{calvorn::Verdict::empty_family, nullptr, 0, CE_NATIVE};
+  SEXP numbers = R_NilValue;
+  if (Rf_xlength(strings) > 0) {
+    numbers = Rf_protect(Rf_allocVector(REALSXP, Rf_xlength(strings)));
+    ++protected_count;
+    family = calvorn::scan_family(strings, REAL(numbers));
+  }
+
+  if (family.verdict == calvorn::Verdict::fits) {
+    // The stem keeps the first name's encoding mark, so it reads as the same
+    // text in every locale.
+    SET_STRING_ELT(text, 0,
+                   Rf_mkCharLenCE(family.stem, static_cast<int>(family.stem_length),
+                                  family.encoding));
+    SET_VECTOR_ELT(result, 1, numbers);
+  } else {
+    // The partly filled numbers are dropped; NA_real_ marks the failure.
+    SEXP missing = Rf_protect(Rf_allocVector(REALSXP, 1));
+    ++protected_count;
+    REAL(missing)[0] = R_NaReal;
+    SET_STRING_ELT(text, 0, Rf_mkChar(calvorn::verdict_message(family.verdict)));
+    SET_VECTOR_ELT(result, 1, missing);
+  }
+
+  // strings, result, text, then numbers and/or missing: 4 or 5
+  Rf_unprotect(protected_count);
+  return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,49 @@
+#include "product.h"
+
+#include <cmath>
+
+namespace calvorn {
+namespace {
+
+// Hardware does not agree on which NaN a product of two NaNs carries (x86
+// keeps the left one, RISC-V makes a new default NaN, a compiler may swap the
+// operands of a commutative multiply), so the result's NaN is never left to
+// the multiply. The fast loop below just multiplies; only when it ends in NaN
+// does this second pass find the NaN that came first and return it as it is.
+template <typename Convert, typename Element>
+double first_nan(const Element* x, std::ptrdiff_t n, Convert convert) {
+  double running = 1.0;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double element = convert(x[i]);
+    if (std::isnan(element)) return element;
+    running = running * element;
+    if (std::isnan(running)) return running;  // made here, e.g. 0 * Inf
+  }
+  return running;  // not reached when the fast loop found a NaN
+}
+
+template <typename Convert, typename Element>
+double left_product(const Element* x, std::ptrdiff_t n, Convert convert) {
+  // One multiply latency per element: the order is fixed, so there is no
+  // reassociation to win, and the loop carries no test that would lengthen
+  // the dependency chain.
+  double running = 1.0;
+  for (std::ptrdiff_t i = 0; i < n; ++i) running = running * convert(x[i]);
+  if (std::isnan(running)) return first_nan(x, n, convert);
+  return running;
+}
+
+}  // namespace
+
+double product_of_doubles(const double* x, std::ptrdiff_t n) {
+  return left_product(x, n, [](double v) { return v; });
+}
+
+double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
+                           double missing_value) {
+  return left_product(x, n, [=](int v) {
+    return v == missing ? missing_value : static_cast<double>(v);
+  });
+}
+
+}  // namespace calvorn

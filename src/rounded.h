@@ -1,0 +1,38 @@
+// The one guard against fused multiply-add in this library.
+//
+// Several results are specified to the bit as "round the product to double,
+// then add". Compilers may contract a*b + c into one fused multiply-add, which
+// rounds once instead of twice and so changes the last bit: clang does so by
+// default on arm64, gcc whenever -ffp-contract=fast meets an FMA unit. Compiler
+// flags cannot be relied on (R CMD check rejects -f flags in Makevars, a
+// user's CXXFLAGS come after the package's, and gcc ignores
+// `#pragma STDC FP_CONTRACT` in C++), so the guard lives in the code.
+//
+// `rounded(v)` passes v through an empty asm statement that claims to modify
+// it. The compiler must therefore materialise v as a finished double (or
+// vector of doubles) and cannot see that it came from a multiply, so it can
+// never fuse it with a later add. The asm emits no instruction: on x86-64 and
+// arm64 the value simply stays in its SIMD register.
+#ifndef CALVORN_ROUNDED_H
+#define CALVORN_ROUNDED_H
+
+namespace calvorn {
+
+template <typename T>
+inline T rounded(T v) {
+#if defined(__GNUC__) && defined(__SSE2_MATH__)
+  __asm__("" : "+x"(v));  // an SSE register holds exactly a rounded double
+#elif defined(__GNUC__) && defined(__aarch64__)
+  __asm__("" : "+w"(v));  // likewise a NEON/FP register
+#elif defined(__GNUC__)
+  __asm__("" : "+m"(v));  // elsewhere: a trip through memory, slower but sure
+#else
+  volatile T through_memory = v;
+  v = through_memory;
+#endif
+  return v;
+}
+
+}  // namespace calvorn
+
+#endif

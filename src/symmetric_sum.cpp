@@ -1,0 +1,112 @@
+#include "symmetric_sum.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "rounded.h"
+
+// The recursion re-evaluates shared subproblems (2 B(n+1, k) - 1 calls) and
+// nests n + 1 frames deep, so it is evaluated here as a table instead. Write
+// m = n - k. e(k, n) needs exactly the e(i, j) with 0 <= i <= k and
+// 0 <= j - i <= m, a (k+1) x (m+1) grid. Sweeping it one element x[j-1] at a
+// time, each entry of step j needs two entries of step j - 1, so one row of
+// min(k, m) + 1 values, updated in place from the top down, is the whole
+// state. Every entry is formed exactly as the recursion forms it: the product
+// of the same two operands rounded to double, then the same sum rounded, so
+// the result carries the recursion's bits.
+
+namespace calvorn {
+namespace {
+
+#if defined(__GNUC__)
+typedef double double_pair __attribute__((vector_size(16)));
+#endif
+
+// For p from hi down to lo: row[p] = fl(fl(lower[p] * x) + same[p]), where
+// `lower` holds e of one order less and `same` e of the same order, both from
+// the previous step, and both alias `row` one slot apart. Going down, each
+// pair of entries is loaded before anything it reads is overwritten, and the
+// entries of one step are independent, so two at a time fill an SSE2/NEON
+// register with no change to any rounding.
+void update_row(double* row, const double* lower, const double* same, double x, int lo,
+                int hi) {
+  int p = hi;
+#if defined(__GNUC__)
+  const double_pair xx = {x, x};
+  for (; p - 1 >= lo; p -= 2) {
+    double_pair b, a;
+    std::memcpy(&b, lower + p - 1, sizeof b);
+    std::memcpy(&a, same + p - 1, sizeof a);
+    const double_pair sum = rounded(b * xx) + a;
+    std::memcpy(row + p - 1, &sum, sizeof sum);
+  }
+#endif
+  for (; p >= lo; --p) row[p] = rounded(lower[p] * x) + same[p];
+}
+
+// k <= m: the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1 throughout
+// and row[i] = e(i, j) = 0 until step i fills it.
+void sweep_by_order(const double* x, int k, int n, double* row) {
+  const int m = n - k;
+  row[0] = 1.0;
+  std::fill(row + 1, row + k + 1, 0.0);
+  for (int j = 1; j <= n; ++j) {
+    const int lo = std::max(1, j - m), hi = std::min(j, k);
+    update_row(row, row - 1, row, x[j - 1], lo, hi);
+  }
+}
+
+// m < k: the row holds e(j - d, j) for d = 0..m at slot d + 1, and slot 0 is
+// e(j, j - 1) = 0 throughout. Slots not yet reached hold e(0, j) = 1.
+void sweep_by_gap(const double* x, int k, int n, double* row) {
+  const int m = n - k;
+  row[0] = 0.0;
+  std::fill(row + 1, row + m + 2, 1.0);
+  for (int j = 1; j <= n; ++j) {
+    const int lo = std::max(0, j - k) + 1, hi = std::min(j - 1, m) + 1;
+    update_row(row, row, row - 1, x[j - 1], lo, hi);
+  }
+}
+
+}  // namespace
+
+bool symmetric_sum(const double* x, int k, int n, double* result) {
+  const int m = n - k;
+  const int slots = std::min(k, m) + 2;  // the row plus its constant end slot
+  double on_stack[64];
+  std::unique_ptr<double[]> on_heap;
+  double* row = on_stack;
+  if (slots > 64) {
+    on_heap.reset(new (std::nothrow) double[slots]);
+    if (!on_heap) return false;
+    row = on_heap.get();
+  }
+  if (k <= m) {
+    sweep_by_order(x, k, n, row);
+    *result = row[k];
+  } else {
+    sweep_by_gap(x, k, n, row);
+    *result = row[m + 1];
+  }
+  return true;
+}
+
+double select_from_arguments(SEXP k, SEXP n, SEXP x) {
+  if (Rf_xlength(k) < 1 || Rf_xlength(n) < 1) return R_NaReal;
+  const int order = INTEGER(k)[0], count = INTEGER(n)[0];
+  if (count == NA_INTEGER) return R_NaReal;  // k's NA is negative, caught below
+  return inner_select(order, count, x);
+}
+
+}  // namespace calvorn
+
+double inner_select(int k, int n, SEXP x) {
+  if (TYPEOF(x) != REALSXP || k < 0 || n > Rf_xlength(x)) return R_NaReal;
+  if (k == 0) return 1.0;
+  if (k > n) return 0.0;
+  double sum;
+  if (!calvorn::symmetric_sum(REAL(x), k, n, &sum)) return R_NaReal;
+  return sum;
+}

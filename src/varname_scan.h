@@ -1,0 +1,39 @@
+// The byte scan of one indexed name such as "beta12": a stem, then a numeric
+// part of digits and points. Bytes in, verdict, stem length and value out; no
+// R objects, so the rules can be tested and fuzzed on their own.
+#ifndef CALVORN_VARNAME_SCAN_H
+#define CALVORN_VARNAME_SCAN_H
+
+#include <cstddef>
+
+#include "visibility.h"
+
+namespace calvorn {
+
+// Every way a family of names can be judged, in the order the tests are made.
+enum class Verdict {
+  fits,               // the family is one stem with numbers
+  empty_family,       // there are no names at all
+  begins_with_digit,  // a name's first byte is a digit
+  end_not_numeric,    // a name has no digit, or a non-digit, non-point byte after one
+  stem_differs        // a name's stem is not the first name's stem
+};
+
+// The message a failing verdict reports (nullptr for `fits`). The texts are
+// part of the package's interface: callers match on them.
+CALVORN_INTERNAL const char* verdict_message(Verdict verdict);
+
+struct NameScan {
+  Verdict verdict;           // fits, begins_with_digit or end_not_numeric
+  std::size_t stem_length;   // bytes before the first digit (when it fits)
+  double value;              // the numeric part's value (when it fits)
+};
+
+// Scans bytes[0..length). The numeric part's digits, read as one decimal
+// integer by repeated fl(fl(value * 10) + digit), are divided by ten to the
+// number of digits after its last point when it holds a point.
+CALVORN_INTERNAL NameScan scan_name(const char* bytes, std::size_t length);
+
+}  // namespace calvorn
+
+#endif

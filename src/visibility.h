@@ -1,0 +1,17 @@
+// What the shared library shows to the dynamic loader. R finds the entry
+// points by name, so they (and inner_select, which sits beside them) are
+// exported explicitly; the kernels are shared between our own files only and
+// are kept out of the dynamic symbol table, where no other library can bind
+// to them or be confused by them.
+#ifndef CALVORN_VISIBILITY_H
+#define CALVORN_VISIBILITY_H
+
+#if defined(__GNUC__)
+#define CALVORN_EXPORT __attribute__((visibility("default")))
+#define CALVORN_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define CALVORN_EXPORT
+#define CALVORN_INTERNAL
+#endif
+
+#endif
