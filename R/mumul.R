@@ -19,8 +19,9 @@
 #' Integer and logical vectors are converted to double element by element,
 #' `NA` to `NA_real_`, without a converted copy.
 #'
-#' @param x A numeric (double or integer) or logical vector. Attributes such
-#'   as dimensions are ignored. Any other type is an error.
+#' @param x A numeric (double or integer) or logical vector, or `NULL` (the
+#'   empty product, as for [prod()]). Attributes such as dimensions are
+#'   ignored. Any other type, a factor or a date is an error.
 #' @return A double vector of length 1: the product, or `1` for an empty `x`.
 #' @seealso [prod()]
 #' @examples
@@ -33,7 +34,7 @@
 #' mumul(c(NaN, NA))         # NaN
 #' @export
 mumul <- function(x) {
-  if (!is.numeric(x) && !is.logical(x)) {
+  if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
     stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
   }
   .Call(.c_mumul, x)

@@ -1,0 +1,110 @@
+# Everyday commands for calvorn. Each target installs what it needs first
+# (Debian's packages through tools/install-deps.sh), so on a fresh machine
+# `make demo` and `make test` are the whole set-up.
+
+R ?= R
+RSCRIPT ?= Rscript
+LIB := .lib
+# Optional: a file to which test runs append "passed failed" (used by CI).
+COUNTS ?=
+FUZZ_SECONDS ?= 60
+
+PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/*)
+INSTALLED := $(LIB)/calvorn/libs/calvorn.so
+VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+
+DEPS_R := r-base-dev=cmd:Rscript r-cran-testthat=R:testthat
+DEPS_BENCH := r-cran-bench=R:bench r-cran-psychotools=R:psychotools r-cran-stringi=R:stringi
+DEPS_CHECK := qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
+	texlive-latex-recommended texlive-fonts-recommended
+DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
+DEPS_VALGRIND := valgrind=cmd:valgrind
+ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
+
+.PHONY: all demo test bench check sanitize valgrind gctorture fma fuzz flavours \
+	install deps clean
+
+all: test
+
+deps:
+	@tools/install-deps.sh $(DEPS_R)
+
+$(INSTALLED): $(PACKAGE_SOURCES)
+	@tools/install-deps.sh $(DEPS_R)
+	@mkdir -p $(LIB)
+	@echo "Installing calvorn into $(LIB)"
+	@$(R) CMD INSTALL --preclean --clean --no-multiarch -l $(LIB) . >$(LIB)/install.log 2>&1 \
+		|| { cat $(LIB)/install.log; exit 1; }
+
+install: $(INSTALLED)
+
+# The main job: a short tour of the three routines.
+demo: deps $(INSTALLED)
+	@$(RSCRIPT) -e '.libPaths(c("$(LIB)", .libPaths())); demo("calvorn", package = "calvorn", ask = FALSE)'
+
+# The whole test suite against the installed package.
+test: deps $(INSTALLED)
+	@$(RSCRIPT) tools/run-tests.R $(LIB) $(COUNTS)
+
+# Speed and memory against the peers named in bench/, printed as ratios.
+bench: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_BENCH)
+	@for script in bench/mumul.R bench/select_sum.R bench/scan_varname.R; do \
+		$(RSCRIPT) "$$script" $(LIB) || exit 1; done
+
+# What CRAN runs: build the tarball, then R CMD check --as-cran without network.
+check: deps
+	@tools/install-deps.sh $(DEPS_CHECK)
+	@rm -rf build/check && mkdir -p build/check
+	@cd build/check && $(R) CMD build ../.. >build.log 2>&1 || { cat build.log; exit 1; }
+	@cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
+		_R_CHECK_CRAN_INCOMING_=false R_RD4PDF=times,hyper \
+		$(R) CMD check --as-cran calvorn_$(VERSION).tar.gz
+	@tools/check-status.sh build/check/calvorn.Rcheck/00check.log
+
+# The suite against a clang build with AddressSanitizer and UBSan.
+sanitize: deps
+	@tools/install-deps.sh $(DEPS_CLANG)
+	@tools/install-flavour.sh sanitize tools/makevars/sanitize.mk
+	@LD_PRELOAD=$(ASAN_RUNTIME) ASAN_OPTIONS=detect_leaks=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(RSCRIPT) tools/run-tests.R build/sanitize/lib $(COUNTS)
+
+# The suite with R under valgrind's memcheck.
+valgrind: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_VALGRIND)
+	@$(R) --vanilla --slave -d "valgrind --quiet --error-exitcode=1 --leak-check=full \
+		--errors-for-leak-kinds=definite --show-leak-kinds=definite \
+		--suppressions=tools/valgrind.supp" \
+		-f tools/run-tests.R --args $(LIB) $(COUNTS)
+
+# The suite with every native call made under gctorture(TRUE).
+gctorture: deps $(INSTALLED)
+	@CALVORN_GCTORTURE=1 $(RSCRIPT) tools/run-tests.R $(LIB) $(COUNTS)
+
+# The suite against builds told to fuse multiply-add, with g++ and clang++.
+fma: deps
+	@tools/install-deps.sh $(DEPS_CLANG)
+	@for compiler in gcc clang; do \
+		cxx=$$( [ $$compiler = gcc ] && echo g++ || echo clang++ ); \
+		tools/fma-probe.sh $$cxx || exit 1; \
+		tools/install-flavour.sh fma-$$compiler tools/makevars/fma-$$compiler.mk || exit 1; \
+		$(RSCRIPT) tools/run-tests.R build/fma-$$compiler/lib $(COUNTS) || exit 1; \
+	done
+
+# libFuzzer over the per-name scan, against a model of the rules.
+fuzz:
+	@tools/install-deps.sh $(DEPS_CLANG)
+	@rm -rf build/fuzz && mkdir -p build/fuzz/corpus
+	@clang++ -std=c++14 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+		-Isrc fuzz/scan_name_fuzz.cpp src/varname_scan.cpp -o build/fuzz/scan_name_fuzz
+	@build/fuzz/scan_name_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		build/fuzz/corpus fuzz/corpus 2>build/fuzz/fuzz.log \
+		|| { tail -50 build/fuzz/fuzz.log; exit 1; }
+	@grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
+
+# Every flavour in turn, as CI runs them.
+flavours: check sanitize valgrind gctorture fma fuzz
+
+clean:
+	rm -rf $(LIB) build src/*.o src/*.so

@@ -1,0 +1,4 @@
+library(testthat)
+library(calvorn)
+
+test_check("calvorn")

@@ -1,0 +1,30 @@
+# An independent evaluation of the elementary symmetric sum: the defining
+# recursion, written in R, where every `*` and `+` rounds to double on its
+# own. Memoised only so that larger cases finish; each e(k, n) is still formed
+# as b * t + a from the same two values, so the memo changes no bits.
+recursive_select <- function(k, n, x) {
+  memo <- new.env(hash = TRUE)
+  e <- function(k, n) {
+    if (k == 0) return(1)
+    if (k > n) return(0)
+    key <- paste(k, n)
+    known <- memo[[key]]
+    if (!is.null(known)) return(known)
+    a <- e(k, n - 1)
+    t <- x[[n]]
+    b <- e(k - 1, n - 1)
+    value <- b * t + a
+    assign(key, value, envir = memo)
+    value
+  }
+  e(k, n)
+}
+
+# Doubles with full mantissas, where a fused multiply-add would show in the
+# last bit, sprinkled with the values that have rules of their own.
+awkward_doubles <- function(n, specials = c(0, -0, -1, Inf, -Inf, NaN, NA)) {
+  x <- rnorm(n) * 10^sample(-3:3, n, replace = TRUE)
+  hit <- runif(n) < 0.15
+  x[hit] <- sample(specials, sum(hit), replace = TRUE)
+  x
+}

@@ -1,0 +1,52 @@
+# The shared library's boundary: what it exports, and that loading it runs
+# none of its code.
+
+library_path <- function() getLoadedDLLs()[["calvorn"]][["path"]]
+
+nm_symbols <- function(...) {
+  skip_if(Sys.which("nm") == "", "nm is not available")
+  out <- system2("nm", c(..., shQuote(library_path())), stdout = TRUE)
+  sub("^.* ", "", out)
+}
+
+test_that("the dynamic symbol table defines exactly the four routines", {
+  skip_on_os("windows")
+  defined <- nm_symbols("-D", "--defined-only")
+  expect_setequal(
+    defined,
+    c("Rf_mumul", "Rf_select", "Rf_scanVarname", "_Z12inner_selectiiP7SEXPREC")
+  )
+})
+
+test_that("the library has no load or unload hook and no static initialiser", {
+  skip_on_os("windows")
+  all_symbols <- nm_symbols()
+  expect_false(any(grepl("^R_(init|unload)_calvorn$", all_symbols)))
+  expect_false(any(grepl("^_GLOBAL__sub_I", all_symbols)))
+})
+
+test_that("R sees no registered routines and resolves the entry points by name", {
+  routines <- getDLLRegisteredRoutines("calvorn")
+  expect_equal(sum(lengths(routines)), 0)
+  for (entry in c("Rf_mumul", "Rf_select", "Rf_scanVarname")) {
+    expect_true(is.loaded(entry, PACKAGE = "calvorn"), label = entry)
+  }
+})
+
+test_that("the library unloads and loads again, in a fresh R", {
+  # In this session the package's bound symbols would dangle after an unload,
+  # so the cycle runs in a child R that loads the library by hand.
+  script <- sprintf('
+    path <- %s
+    for (round in 1:2) {
+      dll <- dyn.load(path)
+      v <- .Call("Rf_mumul", c(2, 3, 4), PACKAGE = "calvorn")
+      if (!identical(v, 24)) stop("wrong product after load ", round)
+      dyn.unload(path)
+      if (is.loaded("Rf_mumul", PACKAGE = "calvorn")) stop("still loaded")
+    }
+    cat("cycled\\n")', deparse(library_path()))
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(script)),
+                 stdout = TRUE, stderr = TRUE)
+  expect_identical(out, "cycled")
+})

@@ -1,0 +1,99 @@
+# select_sum() and the entry point Rf_select: e(k, n) to the bit of its
+# recursion.
+
+test_that("the small table of sums over 2, 3, 5 holds", {
+  cases <- data.frame(
+    k = c(0, 1, 2, 3, 4, 2, 1, 0),
+    n = c(3, 3, 3, 3, 3, 2, -1, -5),
+    want = c(1, 10, 31, 30, 0, 6, 0, 1)
+    # n = 2 reads only the first two elements; negative n: e(0, .) = 1, else 0
+  )
+  for (i in seq_len(nrow(cases))) {
+    got <- native("Rf_select", as.integer(cases$k[i]), as.integer(cases$n[i]), c(2, 3, 5))
+    expect_bits(got, cases$want[i], label = sprintf("k = %g, n = %g", cases$k[i], cases$n[i]))
+  }
+  expect_bits(native("Rf_select", 0L, 0L, numeric()), 1)
+  expect_bits(checked(select_sum(numeric(), 0)), 1)
+})
+
+test_that("0.1, 0.2, 0.3, 0.4 at order 2 carries the recursion's rounding", {
+  expect_bits(checked(select_sum(c(0.1, 0.2, 0.3, 0.4), 2)), from_hex("3FD6666666666668"))
+})
+
+test_that("random cases agree to the bit with the literal recursion", {
+  set.seed(4321)
+  for (round in 1:400) {
+    n <- sample(0:24, 1)
+    k <- sample(0:(n + 1), 1)
+    x <- awkward_doubles(n + sample(0:3, 1))  # trailing elements must be ignored
+    got <- native("Rf_select", k, n, x)
+    want <- recursive_select(k, n, x)
+    label <- sprintf("round %d: k = %d, n = %d, x = %s", round, k, n, hex(x))
+    if (is.na(want)) {
+      expect_true(is.na(got), label = label)
+    } else {
+      expect_bits(got, want, label = label)
+    }
+  }
+})
+
+test_that("wide rows, held on the heap, agree with the recursion in both sweeps", {
+  set.seed(99)
+  x <- runif(150, 0.5, 1.5)
+  for (k in c(62, 63, 70, 80, 87, 88)) {  # both sides of n - k, both sides of 64 slots
+    expect_bits(native("Rf_select", k, 150L, x), recursive_select(k, 150, x),
+                label = paste("k =", k))
+  }
+})
+
+test_that("elements after the n-th and after the first of k and n are ignored", {
+  x <- c(0.3, 1.7, -2.2, 5.1)
+  want <- native("Rf_select", 2L, 3L, x[1:3])
+  expect_bits(native("Rf_select", c(2L, 7L), c(3L, 1L), c(x, NaN, Inf)), want)
+  expect_bits(native("Rf_select", 2.9, 3.2, x), want)  # coerced as R coerces
+})
+
+test_that("broken caller limits give NA_real_ instead of a crash or a hang", {
+  x <- as.double(1:20)  # 20 doubles: reads past it are visible to memory checkers
+  broken <- list(
+    list(k = integer(), n = 3L, why = "no k"),
+    list(k = 1L, n = integer(), why = "no n"),
+    list(k = -1L, n = 3L, why = "negative k never reaches a base case"),
+    list(k = NA_integer_, n = 3L, why = "missing k"),
+    list(k = 1L, n = NA_integer_, why = "missing n"),
+    list(k = 1L, n = 21L, why = "n past the end of x"),
+    list(k = 0L, n = 21L, why = "n past the end of x, even at order 0"),
+    list(k = 30L, n = 21L, why = "n past the end of x, k > n")
+  )
+  for (case in broken) {
+    expect_bits(native("Rf_select", case$k, case$n, x), NA_real_, label = case$why)
+  }
+})
+
+test_that("k = 1 over a million elements is the running sum, in order", {
+  set.seed(7)
+  x <- rnorm(1e6)
+  expect_bits(checked(select_sum(x, 1)), Reduce(function(a, v) v + a, x, 0))
+})
+
+test_that("k = 20, n = 40 returns at once, with the exact binomial count", {
+  expect_bits(checked(select_sum(rep(1, 40), 20)), choose(40, 20))
+  set.seed(11)
+  x <- runif(40, 0.9, 1.1)
+  expect_bits(checked(select_sum(x, 20)), recursive_select(20, 40, x))
+})
+
+test_that("select_sum() checks its arguments before the call", {
+  expect_error(select_sum("a", 1), "`x` must be a numeric vector", fixed = TRUE)
+  bad_k <- list(-1, 1.5, NA, c(1, 2), numeric(), "2", Inf, 2^31)
+  for (k in bad_k) {
+    expect_error(select_sum(1:3, k), "`k` must be a single non-negative whole number.",
+                 fixed = TRUE, label = deparse(k))
+  }
+  bad_n <- list(-1, 4, 2.5, NA, c(1, 2), "3")
+  for (n in bad_n) {
+    expect_error(select_sum(1:3, 1, n), "`n` must be a single whole number from 0 to length(x) = 3.",
+                 fixed = TRUE, label = deparse(n))
+  }
+  expect_bits(select_sum(1:3, 5), 0)  # an order above n is a valid question
+})
