@@ -1,5 +1,6 @@
 # mumul() against base prod() on the same data, in one R process.
 source("bench/common.R")
+options(width = 120)
 set.seed(1)
 n <- 1e7
 doubles <- runif(n, 0.9999, 1.0001)  # keeps the product finite and normal

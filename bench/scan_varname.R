@@ -1,6 +1,7 @@
 # scan_varname() against what an R user writes today, on 1e6 names
 # "beta1" .. "beta1000000", and against the floor of merely reading the bytes.
 source("bench/common.R")
+options(width = 120)
 
 floor_dir <- file.path(tempdir(), "floor")
 dir.create(floor_dir)

@@ -58,15 +58,17 @@ void sweep_by_order(const double* x, int k, int n, double* row) {
   }
 }
 
-// m < k: the row holds e(j - d, j) for d = 0..m at slot d + 1, and slot 0 is
-// e(j, j - 1) = 0 throughout. Slots not yet reached hold e(0, j) = 1.
+// m < k: the row holds e(j - d, j) for d = 0..m; slots not yet reached hold
+// e(0, j) = 1. Slot 0 has no left neighbour: its same-order term is
+// e(j, j - 1) = 0, added as the recursion adds it (it turns -0 into +0).
 void sweep_by_gap(const double* x, int k, int n, double* row) {
   const int m = n - k;
-  row[0] = 0.0;
-  std::fill(row + 1, row + m + 2, 1.0);
+  std::fill(row, row + m + 1, 1.0);
   for (int j = 1; j <= n; ++j) {
-    const int lo = std::max(0, j - k) + 1, hi = std::min(j - 1, m) + 1;
-    update_row(row, row, row - 1, x[j - 1], lo, hi);
+    const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
+    const double xj = x[j - 1];
+    update_row(row, row, row - 1, xj, std::max(lo, 1), hi);
+    if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
   }
 }
 
@@ -74,7 +76,7 @@ void sweep_by_gap(const double* x, int k, int n, double* row) {
 
 bool symmetric_sum(const double* x, int k, int n, double* result) {
   const int m = n - k;
-  const int slots = std::min(k, m) + 2;  // the row plus its constant end slot
+  const int slots = std::min(k, m) + 1;
   double on_stack[64];
   std::unique_ptr<double[]> on_heap;
   double* row = on_stack;
@@ -88,7 +90,7 @@ bool symmetric_sum(const double* x, int k, int n, double* result) {
     *result = row[k];
   } else {
     sweep_by_gap(x, k, n, row);
-    *result = row[m + 1];
+    *result = row[m];
   }
   return true;
 }

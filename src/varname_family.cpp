@@ -10,7 +10,8 @@ FamilyScan scan_family(SEXP names, double* values) {
   for (R_xlen_t i = 0; i < count; ++i) {
     const SEXP element = STRING_ELT(names, i);
     const char* bytes = R_CHAR(element);
-    const NameScan name = scan_name(bytes, static_cast<std::size_t>(LENGTH(element)));
+    const NameScan name = scan_name_with_stem(
+        bytes, static_cast<std::size_t>(LENGTH(element)), family.stem, family.stem_length);
     if (name.verdict != Verdict::fits) {
       family.verdict = name.verdict;
       return family;

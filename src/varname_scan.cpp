@@ -17,43 +17,26 @@ inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0
 // bits with a cheaper dependency chain. Past that the doubles take over.
 constexpr int exact_digits = 15;
 
-}  // namespace
-
-const char* verdict_message(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::fits:
-      return nullptr;
-    case Verdict::empty_family:
-      return "Length of argument must be larger than 0";
-    case Verdict::begins_with_digit:
-      return "variable name must begin character";
-    case Verdict::end_not_numeric:
-      return "variable end must be numeric part";
-    case Verdict::stem_differs:
-      return "variable name is different";
-  }
-  return nullptr;
-}
-
-NameScan scan_name(const char* bytes, std::size_t length) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
+// The numeric part s[0..length), which starts with a digit, of a name whose
+// stem is stem_length bytes long.
+NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
+                           std::size_t stem_length) {
   NameScan failed{Verdict::end_not_numeric, 0, 0.0};
-  if (length > 0 && is_digit(s[0])) {
-    failed.verdict = Verdict::begins_with_digit;
-    return failed;
-  }
-
+  // The common case first: nothing but a few digits, read in one tight loop.
   std::size_t j = 0;
-  while (j < length && !is_digit(s[j])) ++j;
-  // A name without any digit has no numeric part: it is not an indexed name
-  // (this also covers "" and NA, which reads as "NA").
-  if (j == length) return failed;
-  const std::size_t stem_length = j;
-
   std::uint64_t whole = 0;  // the digits so far, while they are exact
-  int whole_digits = 0;
+  const std::size_t exact_end = length < exact_digits ? length : exact_digits;
+  while (j < exact_end && is_digit(s[j])) whole = whole * 10 + (s[j++] - '0');
+  if (j == length) return NameScan{Verdict::fits, stem_length, static_cast<double>(whole)};
+
+  // Points, more digits than stay exact, or a byte that does not belong.
+  int whole_digits = static_cast<int>(j);
   double value = 0.0;
   bool past_exact = false;
+  if (whole_digits == exact_digits) {
+    value = static_cast<double>(whole);
+    past_exact = true;
+  }
   bool has_point = false;
   std::size_t decimals = 0;  // digits since the last point
   for (; j < length; ++j) {
@@ -89,6 +72,58 @@ NameScan scan_name(const char* bytes, std::size_t length) {
     value /= divisor;
   }
   return NameScan{Verdict::fits, stem_length, value};
+}
+
+}  // namespace
+
+const char* verdict_message(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::fits:
+      return nullptr;
+    case Verdict::empty_family:
+      return "Length of argument must be larger than 0";
+    case Verdict::begins_with_digit:
+      return "variable name must begin character";
+    case Verdict::end_not_numeric:
+      return "variable end must be numeric part";
+    case Verdict::stem_differs:
+      return "variable name is different";
+  }
+  return nullptr;
+}
+
+NameScan scan_name(const char* bytes, std::size_t length) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
+  NameScan failed{Verdict::end_not_numeric, 0, 0.0};
+  if (length > 0 && is_digit(s[0])) {
+    failed.verdict = Verdict::begins_with_digit;
+    return failed;
+  }
+
+  std::size_t j = 0;
+  while (j < length && !is_digit(s[j])) ++j;
+  // A name without any digit has no numeric part: it is not an indexed name
+  // (this also covers "" and NA, which reads as "NA").
+  if (j == length) return failed;
+  const std::size_t stem_length = j;
+
+  return scan_numeric_part(s + stem_length, length - stem_length, stem_length);
+}
+
+NameScan scan_name_with_stem(const char* bytes, std::size_t length, const char* stem,
+                             std::size_t stem_length) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
+  // A stem holds no digit, so when the name starts with these bytes and a
+  // digit follows, its own stem is exactly this one, and only the numeric
+  // part is left to scan.
+  if (stem_length > 0 && length > stem_length && is_digit(s[stem_length])) {
+    // Stems are short: a plain loop beats a call to memcmp here.
+    std::size_t same = 0;
+    while (same < stem_length && bytes[same] == stem[same]) ++same;
+    if (same == stem_length)
+      return scan_numeric_part(s + stem_length, length - stem_length, stem_length);
+  }
+  return scan_name(bytes, length);
 }
 
 }  // namespace calvorn

@@ -34,6 +34,12 @@ struct NameScan {
 // number of digits after its last point when it holds a point.
 CALVORN_INTERNAL NameScan scan_name(const char* bytes, std::size_t length);
 
+// The same verdict, stem length and value as scan_name(bytes, length), found
+// faster when the name is likely to share the stem[0..stem_length) of an
+// earlier name (which holds no digit): then only the numeric part is read.
+CALVORN_INTERNAL NameScan scan_name_with_stem(const char* bytes, std::size_t length,
+                                              const char* stem, std::size_t stem_length);
+
 }  // namespace calvorn
 
 #endif

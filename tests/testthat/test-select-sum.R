@@ -40,7 +40,7 @@ test_that("random cases agree to the bit with the literal recursion", {
 test_that("wide rows, held on the heap, agree with the recursion in both sweeps", {
   set.seed(99)
   x <- runif(150, 0.5, 1.5)
-  for (k in c(62, 63, 70, 80, 87, 88)) {  # both sides of n - k, both sides of 64 slots
+  for (k in c(62, 63, 64, 70, 80, 86, 87, 88)) {  # both sweeps, both sides of 64 slots
     expect_bits(native("Rf_select", k, 150L, x), recursive_select(k, 150, x),
                 label = paste("k =", k))
   }
