@@ -99,6 +99,7 @@ fuzz:
 	@clang++ -std=c++14 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 		-Isrc fuzz/scan_name_fuzz.cpp src/varname_scan.cpp -o build/fuzz/scan_name_fuzz
 	@build/fuzz/scan_name_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		-artifact_prefix=build/fuzz/ \
 		build/fuzz/corpus fuzz/corpus 2>build/fuzz/fuzz.log \
 		|| { tail -50 build/fuzz/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log

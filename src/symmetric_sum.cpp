@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "rounded.h"
@@ -77,14 +76,12 @@ void sweep_by_gap(const double* x, int k, int n, double* row) {
 bool symmetric_sum(const double* x, int k, int n, double* result) {
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
+  // Small rows live on the stack; a larger one is taken from the heap without
+  // exceptions, so a failed allocation is an answer, not an unwinding.
   double on_stack[64];
-  std::unique_ptr<double[]> on_heap;
-  double* row = on_stack;
-  if (slots > 64) {
-    on_heap.reset(new (std::nothrow) double[slots]);
-    if (!on_heap) return false;
-    row = on_heap.get();
-  }
+  double* const on_heap = slots > 64 ? new (std::nothrow) double[slots] : nullptr;
+  if (slots > 64 && on_heap == nullptr) return false;
+  double* const row = on_heap != nullptr ? on_heap : on_stack;
   if (k <= m) {
     sweep_by_order(x, k, n, row);
     *result = row[k];
@@ -92,6 +89,7 @@ bool symmetric_sum(const double* x, int k, int n, double* result) {
     sweep_by_gap(x, k, n, row);
     *result = row[m];
   }
+  delete[] on_heap;
   return true;
 }
 

@@ -3,15 +3,20 @@
 
 library_path <- function() getLoadedDLLs()[["calvorn"]][["path"]]
 
-nm_symbols <- function(...) {
+# Names of the symbols nm lists, of the kinds given (nm's letters).
+nm_symbols <- function(..., kinds = "[A-Za-z]") {
   skip_if(Sys.which("nm") == "", "nm is not available")
   out <- system2("nm", c(..., shQuote(library_path())), stdout = TRUE)
-  sub("^.* ", "", out)
+  fields <- strsplit(trimws(out), " +")
+  kind <- vapply(fields, function(f) f[[length(f) - 1L]], "")
+  name <- vapply(fields, function(f) f[[length(f)]], "")
+  name[grepl(paste0("^", kinds, "$"), kind)]
 }
 
 test_that("the dynamic symbol table defines exactly the four routines", {
   skip_on_os("windows")
-  defined <- nm_symbols("-D", "--defined-only")
+  # Functions only: sanitizer builds add type-info objects of their own.
+  defined <- nm_symbols("-D", "--defined-only", kinds = "[TtWi]")
   expect_setequal(
     defined,
     c("Rf_mumul", "Rf_select", "Rf_scanVarname", "_Z12inner_selectiiP7SEXPREC")
