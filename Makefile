@@ -53,12 +53,14 @@ bench: deps $(INSTALLED)
 		$(RSCRIPT) "$$script" $(LIB) || exit 1; done
 
 # What CRAN runs: build the tarball, then R CMD check --as-cran without network.
+# R_RD4PDF drops the inconsolata font from the PDF manual: it comes only with
+# texlive-fonts-extra, a 1.4 GB package, and changes nothing that is checked.
 check: deps
 	@tools/install-deps.sh $(DEPS_CHECK)
 	@rm -rf build/check && mkdir -p build/check
 	@cd build/check && $(R) CMD build ../.. >build.log 2>&1 || { cat build.log; exit 1; }
 	@cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
-		_R_CHECK_CRAN_INCOMING_=false R_RD4PDF=times,hyper \
+		R_RD4PDF=times,hyper \
 		$(R) CMD check --as-cran calvorn_$(VERSION).tar.gz
 	@tools/check-status.sh build/check/calvorn.Rcheck/00check.log
 

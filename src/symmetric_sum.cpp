@@ -45,13 +45,53 @@ void update_row(double* row, const double* lower, const double* same, double x, 
   for (; p >= lo; --p) row[p] = rounded(lower[p] * x) + same[p];
 }
 
+// Narrow rows: once every step updates the same slots, the row is held in
+// registers for the rest of the sweep, and a step costs one multiply and one
+// add of latency instead of a store and a reload per slot. Slots below the
+// needed range are then updated too, which is harmless: no needed entry reads
+// them (e(i, j) with j - i <= m reads only such entries).
+constexpr int register_width = 12;
+
+template <int width, bool by_order>
+void steady_in_registers(const double* x, int first, int n, double* row) {
+  double r[width + 1];
+  for (int p = 0; p <= width; ++p) r[p] = row[p];
+  for (int j = first; j <= n; ++j) {
+    const double xj = x[j - 1];
+#pragma GCC unroll 16
+    for (int p = width; p >= 1; --p)
+      // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
+      // packing pairs of these scalars, which lengthens the chain threefold.
+      r[p] = rounded(by_order ? rounded(r[p - 1] * xj) + r[p] : rounded(r[p] * xj) + r[p - 1]);
+    if (!by_order) r[0] = rounded(r[0] * xj) + 0.0;
+  }
+  for (int p = 0; p <= width; ++p) row[p] = r[p];
+}
+
+// Picks the instance of steady_in_registers for a width known only at run
+// time; false when the row is too wide for registers.
+template <bool by_order, int width = register_width>
+struct NarrowSweep {
+  static bool run(const double* x, int w, int first, int n, double* row) {
+    if (w != width) return NarrowSweep<by_order, width - 1>::run(x, w, first, n, row);
+    steady_in_registers<width, by_order>(x, first, n, row);
+    return true;
+  }
+};
+template <bool by_order>
+struct NarrowSweep<by_order, -1> {
+  static bool run(const double*, int, int, int, double*) { return false; }
+};
+
 // k <= m: the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1 throughout
-// and row[i] = e(i, j) = 0 until step i fills it.
+// and row[i] = e(i, j) = 0 until step i fills it. From step k on, every step
+// updates slots 1..k (minus those no longer needed near the end).
 void sweep_by_order(const double* x, int k, int n, double* row) {
   const int m = n - k;
   row[0] = 1.0;
   std::fill(row + 1, row + k + 1, 0.0);
   for (int j = 1; j <= n; ++j) {
+    if (j == k && NarrowSweep<true>::run(x, k, j, n, row)) return;
     const int lo = std::max(1, j - m), hi = std::min(j, k);
     update_row(row, row - 1, row, x[j - 1], lo, hi);
   }
@@ -60,10 +100,13 @@ void sweep_by_order(const double* x, int k, int n, double* row) {
 // m < k: the row holds e(j - d, j) for d = 0..m; slots not yet reached hold
 // e(0, j) = 1. Slot 0 has no left neighbour: its same-order term is
 // e(j, j - 1) = 0, added as the recursion adds it (it turns -0 into +0).
+// From step m + 1 on, every step updates slots 0..m (minus those no longer
+// needed near the end).
 void sweep_by_gap(const double* x, int k, int n, double* row) {
   const int m = n - k;
   std::fill(row, row + m + 1, 1.0);
   for (int j = 1; j <= n; ++j) {
+    if (j == m + 1 && NarrowSweep<false>::run(x, m, j, n, row)) return;
     const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
     const double xj = x[j - 1];
     update_row(row, row, row - 1, xj, std::max(lo, 1), hi);
