@@ -7,13 +7,16 @@ suppressPackageStartupMessages({
   library(bench)
 })
 
-median_seconds <- function(mark_row) as.numeric(mark_row$median)
+# Every time reported is the fastest of a run's iterations: on a shared
+# machine the median of a CPU-bound loop swings with the neighbours' load,
+# while the fastest run is the least disturbed and repeats closely.
+fastest <- function(marks) as.numeric(marks$min)
 
 # Times each expression in one bench::mark call, so peers share the run.
 timings <- function(..., min_iterations = 10) {
   marks <- bench::mark(..., check = FALSE, min_iterations = min_iterations,
                        filter_gc = FALSE)
-  stats::setNames(as.list(as.numeric(marks$median)), names(list(...)))
+  stats::setNames(as.list(fastest(marks)), names(list(...)))
 }
 
 goal_rows <- list()

@@ -33,13 +33,13 @@ goal("n = 4000, k = 3990: time", t$k3990 * 1e6, 100, "us")
 growth <- data.frame(n = c(1000, 2000, 4000, 7000, 10000))
 growth$k <- growth$n / 2
 growth$entries <- growth$k * (growth$n - growth$k + 1)
-growth$median <- vapply(seq_len(nrow(growth)), function(i) {
+growth$fastest <- vapply(seq_len(nrow(growth)), function(i) {
   x <- runif(growth$n[i], 0.5, 1.5)
-  as.numeric(bench::mark(select_sum(x, growth$k[i]), min_iterations = 10)$median)
+  as.numeric(bench::mark(select_sum(x, growth$k[i]), min_iterations = 10)$min)
 }, 0)
-growth$ns_per_entry <- growth$median / growth$entries * 1e9
+growth$ns_per_entry <- growth$fastest / growth$entries * 1e9
 cat("\nGrowth at k = n / 2:\n")
-print(transform(growth, median = format(bench::as_bench_time(median)),
+print(transform(growth, fastest = format(bench::as_bench_time(fastest)),
                 ns_per_entry = round(ns_per_entry, 3)), row.names = FALSE)
 goal("ns per entry, largest / smallest over n = 1e3 .. 1e4",
      max(growth$ns_per_entry) / min(growth$ns_per_entry), 1.5)

@@ -23,17 +23,40 @@ namespace {
 typedef double double_pair __attribute__((vector_size(16)));
 #endif
 
+// The row update is the hot loop of every wide sum, and its speed moved by a
+// factor of two to three with where the surrounding code happened to place
+// it (measured on x86-64: 0.23 to 0.8 ns per entry for identical
+// instructions). Kept out of line and started on a 64-byte boundary, it runs
+// the same in every build.
+#if defined(__GNUC__)
+#define CALVORN_HOT_LOOP __attribute__((noinline, aligned(64)))
+#else
+#define CALVORN_HOT_LOOP
+#endif
+
 // For p from hi down to lo: row[p] = fl(fl(lower[p] * x) + same[p]), where
 // `lower` holds e of one order less and `same` e of the same order, both from
 // the previous step, and both alias `row` one slot apart. Going down, each
 // pair of entries is loaded before anything it reads is overwritten, and the
 // entries of one step are independent, so two at a time fill an SSE2/NEON
-// register with no change to any rounding.
-void update_row(double* row, const double* lower, const double* same, double x, int lo,
-                int hi) {
+// register with no change to any rounding; two pairs per iteration keep both
+// of the CPU's floating-point pipes busy.
+CALVORN_HOT_LOOP void update_row(double* row, const double* lower, const double* same,
+                                 double x, int lo, int hi) {
   int p = hi;
 #if defined(__GNUC__)
   const double_pair xx = {x, x};
+  for (; p - 3 >= lo; p -= 4) {
+    double_pair b_high, a_high, b_low, a_low;
+    std::memcpy(&b_high, lower + p - 1, sizeof b_high);
+    std::memcpy(&a_high, same + p - 1, sizeof a_high);
+    std::memcpy(&b_low, lower + p - 3, sizeof b_low);
+    std::memcpy(&a_low, same + p - 3, sizeof a_low);
+    const double_pair sum_high = rounded(b_high * xx) + a_high;
+    const double_pair sum_low = rounded(b_low * xx) + a_low;
+    std::memcpy(row + p - 1, &sum_high, sizeof sum_high);
+    std::memcpy(row + p - 3, &sum_low, sizeof sum_low);
+  }
   for (; p - 1 >= lo; p -= 2) {
     double_pair b, a;
     std::memcpy(&b, lower + p - 1, sizeof b);

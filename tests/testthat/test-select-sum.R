@@ -22,8 +22,11 @@ test_that("0.1, 0.2, 0.3, 0.4 at order 2 carries the recursion's rounding", {
 
 test_that("random cases agree to the bit with the literal recursion", {
   set.seed(4321)
-  for (round in 1:400) {
-    n <- sample(0:24, 1)
+  # Up to n = 24 the row fits in registers once it is full; up to 60 it can
+  # be wider than that and is swept through memory.
+  sizes <- c(sample(0:24, 400, replace = TRUE), sample(25:60, 100, replace = TRUE))
+  for (round in seq_along(sizes)) {
+    n <- sizes[[round]]
     k <- sample(0:(n + 1), 1)
     x <- awkward_doubles(n + sample(0:3, 1))  # trailing elements must be ignored
     got <- native("Rf_select", k, n, x)
