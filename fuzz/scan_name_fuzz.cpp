@@ -1,7 +1,8 @@
 // libFuzzer harness for the per-name scan. Each input is split in two: the
-// first byte gives the length of a reference name, the rest is the name under
-// test. The name's scan must agree with a plain model of the rules, and the
-// shortcut through the reference's stem must agree with the full scan.
+// first byte gives the length of a reference name (the first of a family),
+// the rest is the name under test. The name's scan must agree with a plain
+// model of the rules, and its scan as a later member of the reference's
+// family must agree with that plus a plain comparison of the stems.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,9 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const NameScan ref = calvorn::scan_name(reference, reference_length);
   if (ref.verdict == Verdict::fits) {
-    const NameScan shortcut =
-        calvorn::scan_name_with_stem(name, name_length, reference, ref.stem_length);
-    if (!same(shortcut, scanned)) std::abort();
+    NameScan expected = scanned;
+    if (expected.verdict == Verdict::fits &&
+        (expected.stem_length != ref.stem_length ||
+         std::memcmp(name, reference, ref.stem_length) != 0))
+      expected.verdict = Verdict::stem_differs;
+    const NameScan member =
+        calvorn::scan_family_member(name, name_length, reference, ref.stem_length);
+    if (!same(member, expected)) std::abort();
   }
   return 0;
 }

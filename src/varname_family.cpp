@@ -1,7 +1,5 @@
 #include "varname_family.h"
 
-#include <cstring>
-
 namespace calvorn {
 
 FamilyScan scan_family(SEXP names, double* values) {
@@ -10,8 +8,10 @@ FamilyScan scan_family(SEXP names, double* values) {
   for (R_xlen_t i = 0; i < count; ++i) {
     const SEXP element = STRING_ELT(names, i);
     const char* bytes = R_CHAR(element);
-    const NameScan name = scan_name_with_stem(
-        bytes, static_cast<std::size_t>(LENGTH(element)), family.stem, family.stem_length);
+    const std::size_t length = static_cast<std::size_t>(LENGTH(element));
+    const NameScan name =
+        i == 0 ? scan_name(bytes, length)
+               : scan_family_member(bytes, length, family.stem, family.stem_length);
     if (name.verdict != Verdict::fits) {
       family.verdict = name.verdict;
       return family;
@@ -20,10 +20,6 @@ FamilyScan scan_family(SEXP names, double* values) {
       family.stem = bytes;
       family.stem_length = name.stem_length;
       family.encoding = Rf_getCharCE(element);
-    } else if (name.stem_length != family.stem_length ||
-               std::memcmp(bytes, family.stem, family.stem_length) != 0) {
-      family.verdict = Verdict::stem_differs;
-      return family;
     }
     values[i] = name.value;
   }

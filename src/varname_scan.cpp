@@ -1,6 +1,7 @@
 #include "varname_scan.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "rounded.h"
@@ -110,8 +111,8 @@ NameScan scan_name(const char* bytes, std::size_t length) {
   return scan_numeric_part(s + stem_length, length - stem_length, stem_length);
 }
 
-NameScan scan_name_with_stem(const char* bytes, std::size_t length, const char* stem,
-                             std::size_t stem_length) {
+NameScan scan_family_member(const char* bytes, std::size_t length, const char* stem,
+                            std::size_t stem_length) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
   // A stem holds no digit, so when the name starts with these bytes and a
   // digit follows, its own stem is exactly this one, and only the numeric
@@ -123,7 +124,12 @@ NameScan scan_name_with_stem(const char* bytes, std::size_t length, const char* 
     if (same == stem_length)
       return scan_numeric_part(s + stem_length, length - stem_length, stem_length);
   }
-  return scan_name(bytes, length);
+  // Otherwise the name's own faults come first, then the comparison.
+  NameScan name = scan_name(bytes, length);
+  if (name.verdict == Verdict::fits &&
+      (name.stem_length != stem_length || std::memcmp(bytes, stem, stem_length) != 0))
+    name.verdict = Verdict::stem_differs;
+  return name;
 }
 
 }  // namespace calvorn

@@ -24,7 +24,7 @@ enum class Verdict {
 CALVORN_INTERNAL const char* verdict_message(Verdict verdict);
 
 struct NameScan {
-  Verdict verdict;           // fits, begins_with_digit or end_not_numeric
+  Verdict verdict;           // any but empty_family
   std::size_t stem_length;   // bytes before the first digit (when it fits)
   double value;              // the numeric part's value (when it fits)
 };
@@ -34,11 +34,12 @@ struct NameScan {
 // number of digits after its last point when it holds a point.
 CALVORN_INTERNAL NameScan scan_name(const char* bytes, std::size_t length);
 
-// The same verdict, stem length and value as scan_name(bytes, length), found
-// faster when the name is likely to share the stem[0..stem_length) of an
-// earlier name (which holds no digit): then only the numeric part is read.
-CALVORN_INTERNAL NameScan scan_name_with_stem(const char* bytes, std::size_t length,
-                                              const char* stem, std::size_t stem_length);
+// A later name of a family whose first name has the stem stem[0..stem_length)
+// (which holds no digit): scan_name's verdict, stem length and value, except
+// that a name which fits but has another stem is Verdict::stem_differs. A
+// name sharing the stem is found fast: only its numeric part is read.
+CALVORN_INTERNAL NameScan scan_family_member(const char* bytes, std::size_t length,
+                                             const char* stem, std::size_t stem_length);
 
 }  // namespace calvorn
 
