@@ -16,10 +16,12 @@
 #ifndef CALVORN_ROUNDED_H
 #define CALVORN_ROUNDED_H
 
+#include "visibility.h"
+
 namespace calvorn {
 
 template <typename T>
-inline T rounded(T v) {
+CALVORN_INTERNAL inline T rounded(T v) {
 #if defined(__GNUC__) && defined(__SSE2_MATH__)
   __asm__("" : "+x"(v));  // an SSE register holds exactly a rounded double
 #elif defined(__GNUC__) && defined(__aarch64__)

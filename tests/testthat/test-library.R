@@ -15,12 +15,16 @@ nm_symbols <- function(..., kinds = "[A-Za-z]") {
 
 test_that("the dynamic symbol table defines exactly the four routines", {
   skip_on_os("windows")
-  # Functions only: sanitizer builds add type-info objects of their own.
-  defined <- nm_symbols("-D", "--defined-only", kinds = "[TtWi]")
+  # Strong functions only: sanitizer builds add type-info objects, and
+  # unoptimised builds (as pkgload makes) emit weak copies of std:: inline
+  # templates; none of those is the library's own.
+  defined <- nm_symbols("-D", "--defined-only", kinds = "[Ti]")
   expect_setequal(
     defined,
     c("Rf_mumul", "Rf_select", "Rf_scanVarname", "_Z12inner_selectiiP7SEXPREC")
   )
+  weak <- nm_symbols("-D", "--defined-only", kinds = "W")
+  expect_false(any(grepl("calvorn|select|scan|mumul", weak)), label = paste(weak, collapse = " "))
 })
 
 test_that("the library has no load or unload hook and no static initialiser", {
