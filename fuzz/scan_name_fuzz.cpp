@@ -46,7 +46,8 @@ NameScan model(const unsigned char* s, std::size_t n) {
 bool same(const NameScan& a, const NameScan& b) {
   if (a.verdict != b.verdict) return false;
   if (a.verdict != Verdict::fits) return true;
-  return a.stem_length == b.stem_length && std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
+  return a.stem_length == b.stem_length &&
+         std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
 }
 
 }  // namespace

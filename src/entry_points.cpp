@@ -29,10 +29,10 @@ SEXP Rf_mumul(SEXP x) {
   ++protected_count;
 
   const R_xlen_t length = Rf_xlength(values);
-  REAL(result)[0] =
-      read_as_integers
-          ? calvorn::product_of_integers(INTEGER(values), length, NA_INTEGER, R_NaReal)
-          : calvorn::product_of_doubles(REAL(values), length);
+  REAL(result)
+  [0] = read_as_integers
+            ? calvorn::product_of_integers(INTEGER(values), length, NA_INTEGER, R_NaReal)
+            : calvorn::product_of_doubles(REAL(values), length);
 
   Rf_unprotect(protected_count);  // values, result
   return result;

@@ -41,9 +41,8 @@ double product_of_doubles(const double* x, std::ptrdiff_t n) {
 
 double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
                            double missing_value) {
-  return left_product(x, n, [=](int v) {
-    return v == missing ? missing_value : static_cast<double>(v);
-  });
+  return left_product(
+      x, n, [=](int v) { return v == missing ? missing_value : static_cast<double>(v); });
 }
 
 }  // namespace calvorn

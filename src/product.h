@@ -20,7 +20,7 @@ CALVORN_INTERNAL double product_of_doubles(const double* x, std::ptrdiff_t n);
 // its exact double. Gives the bits of converting first and multiplying after,
 // without the copy.
 CALVORN_INTERNAL double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
-                           double missing_value);
+                                            double missing_value);
 
 }  // namespace calvorn
 

@@ -85,7 +85,8 @@ void steady_in_registers(const double* x, int first, int n, double* row) {
     for (int p = width; p >= 1; --p)
       // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
       // packing pairs of these scalars, which lengthens the chain threefold.
-      r[p] = rounded(by_order ? rounded(r[p - 1] * xj) + r[p] : rounded(r[p] * xj) + r[p - 1]);
+      r[p] = rounded(by_order ? rounded(r[p - 1] * xj) + r[p]
+                              : rounded(r[p] * xj) + r[p - 1]);
     if (!by_order) r[0] = rounded(r[0] * xj) + 0.0;
   }
   for (int p = 0; p <= width; ++p) row[p] = r[p];

@@ -28,7 +28,8 @@ NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
   std::uint64_t whole = 0;  // the digits so far, while they are exact
   const std::size_t exact_end = length < exact_digits ? length : exact_digits;
   while (j < exact_end && is_digit(s[j])) whole = whole * 10 + (s[j++] - '0');
-  if (j == length) return NameScan{Verdict::fits, stem_length, static_cast<double>(whole)};
+  if (j == length)
+    return NameScan{Verdict::fits, stem_length, static_cast<double>(whole)};
 
   // Points, more digits than stay exact, or a byte that does not belong.
   int whole_digits = static_cast<int>(j);

@@ -24,9 +24,9 @@ enum class Verdict {
 CALVORN_INTERNAL const char* verdict_message(Verdict verdict);
 
 struct NameScan {
-  Verdict verdict;           // any but empty_family
-  std::size_t stem_length;   // bytes before the first digit (when it fits)
-  double value;              // the numeric part's value (when it fits)
+  Verdict verdict;          // any but empty_family
+  std::size_t stem_length;  // bytes before the first digit (when it fits)
+  double value;             // the numeric part's value (when it fits)
 };
 
 // Scans bytes[0..length). The numeric part's digits, read as one decimal
