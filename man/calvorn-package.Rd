@@ -10,15 +10,17 @@ Three native routines whose results are specified to the bit and are the
 same on every platform:
 }
 \details{
-* [mumul()], the product of a vector taken strictly left to right in
-  double precision;
-* [select_sum()], the elementary symmetric sum of order `k` over the first
-  `n` elements of a vector;
-* [scan_varname()], which splits indexed names such as `beta1`, `beta2`
-  into their stem and their numbers.
+\itemize{
+\item \code{\link[=mumul]{mumul()}}, the product of a vector taken strictly left to right in
+double precision;
+\item \code{\link[=select_sum]{select_sum()}}, the elementary symmetric sum of order \code{k} over the first
+\code{n} elements of a vector;
+\item \code{\link[=scan_varname]{scan_varname()}}, which splits indexed names such as \code{beta1}, \code{beta2}
+into their stem and their numbers.
+}
 
 The native library registers no routines: R finds its three entry points
-(`Rf_mumul`, `Rf_select`, `Rf_scanVarname`) by name, once, when the
+(\code{Rf_mumul}, \code{Rf_select}, \code{Rf_scanVarname}) by name, once, when the
 namespace is loaded.
 }
 \author{

@@ -7,32 +7,33 @@
 mumul(x)
 }
 \arguments{
-\item{x}{A numeric (double or integer) or logical vector. Attributes such
-as dimensions are ignored. Any other type is an error.}
+\item{x}{A numeric (double or integer) or logical vector, or \code{NULL} (the
+empty product, as for \code{\link[=prod]{prod()}}). Attributes such as dimensions are
+ignored. Any other type, a factor or a date is an error.}
 }
 \value{
-A double vector of length 1: the product, or `1` for an empty `x`.
+A double vector of length 1: the product, or \code{1} for an empty \code{x}.
 }
 \description{
-`mumul(x)` multiplies the elements of `x` one after the other, starting
+\code{mumul(x)} multiplies the elements of \code{x} one after the other, starting
 from 1, and rounds every partial product to double precision:
-`((1 * x[1]) * x[2]) * ...`. The result is therefore the same to the bit on
+\code{((1 * x[1]) * x[2]) * ...}. The result is therefore the same to the bit on
 every platform and compiler.
 }
 \details{
-[prod()] differs: on most platforms it accumulates in extended (long
+\code{\link[=prod]{prod()}} differs: on most platforms it accumulates in extended (long
 double) precision and rounds only once at the end, so its result depends
 on the platform and can differ in the last bits, and an intermediate
-overflow that `mumul()` keeps can vanish. For example
-`prod(c(1e308, 10, 0.1))` is `1e308` where `mumul()` gives `Inf`, because
-`1e308 * 10` already overflows a double.
+overflow that \code{mumul()} keeps can vanish. For example
+\code{prod(c(1e308, 10, 0.1))} is \code{1e308} where \code{mumul()} gives \code{Inf}, because
+\code{1e308 * 10} already overflows a double.
 
-Nothing is skipped: `NA`, `NaN`, infinities and zeros enter the products
+Nothing is skipped: \code{NA}, \code{NaN}, infinities and zeros enter the products
 like any other double. When the result is not a number it is the first
-one met in order: an `NA` followed by a `NaN` gives `NA`, a `NaN` followed
-by an `NA` gives `NaN`, and a zero together with an infinity gives `NaN`.
+one met in order: an \code{NA} followed by a \code{NaN} gives \code{NA}, a \code{NaN} followed
+by an \code{NA} gives \code{NaN}, and a zero together with an infinity gives \code{NaN}.
 Integer and logical vectors are converted to double element by element,
-`NA` to `NA_real_`, without a converted copy.
+\code{NA} to \code{NA_real_}, without a converted copy.
 }
 \examples{
 mumul(c(2, 3, 4))
@@ -44,5 +45,5 @@ mumul(c(NA, NaN))         # NA: the first missing value in order wins
 mumul(c(NaN, NA))         # NaN
 }
 \seealso{
-[prod()]
+\code{\link[=prod]{prod()}}
 }

@@ -9,45 +9,45 @@ scan_varname(names)
 \arguments{
 \item{names}{The names: a character vector, or a factor, a list of single
 strings, a data frame (whose column names are scanned) or any other
-atomic vector (converted with `as.character()` semantics). `NULL` is an
+atomic vector (converted with \code{as.character()} semantics). \code{NULL} is an
 empty family.}
 }
 \value{
 An unnamed list of two elements. On success: the stem, a character
-  string carrying the first name's encoding mark, and a double vector with
-  the number of every name, in input order. On failure: the message, a
-  character string, and `NA_real_`.
+string carrying the first name's encoding mark, and a double vector with
+the number of every name, in input order. On failure: the message, a
+character string, and \code{NA_real_}.
 }
 \description{
-`scan_varname()` takes names meant to form one indexed family, such as
-`beta1`, `beta2`, `beta3`: a common stem followed by a numeric part. It
+\code{scan_varname()} takes names meant to form one indexed family, such as
+\code{beta1}, \code{beta2}, \code{beta3}: a common stem followed by a numeric part. It
 checks them in order and returns either the stem with the number of every
 name, or the message for the first name that does not fit.
 }
 \details{
 The stem is every byte before a name's first digit (so a point or a minus
-sign before the digits belongs to the stem: `x-1` has the stem `"x-"` and
+sign before the digits belongs to the stem: \code{x-1} has the stem \code{"x-"} and
 the number 1; numbers are never negative). The numeric part runs from the
 first digit to the end and may hold only digits and points. Its digits are
 read as one decimal integer, by repeated multiply-by-ten-and-add in
 doubles, and divided by ten to the number of digits after the last point:
-`x12.34` gives 12.34, `x1.2.3` gives 12.3 and `x5.` gives 5. Names may
+\code{x12.34} gives 12.34, \code{x1.2.3} gives 12.3 and \code{x5.} gives 5. Names may
 repeat, and the numbers keep the input order.
 
 The tests are made name by name, in this order, and the first failure ends
 the scan with its message:
 \describe{
-  \item{`"Length of argument must be larger than 0"`}{there are no names.}
-  \item{`"variable name must begin character"`}{a name starts with a
-    digit.}
-  \item{`"variable end must be numeric part"`}{a name has no digit at all
-    (this includes `""` and `NA`), or has a byte other than a digit or a
-    point after its first digit, as in `a1b` or `x1-`.}
-  \item{`"variable name is different"`}{a name's stem differs from the
-    first name's.}
+\item{\code{"Length of argument must be larger than 0"}}{there are no names.}
+\item{\code{"variable name must begin character"}}{a name starts with a
+digit.}
+\item{\code{"variable end must be numeric part"}}{a name has no digit at all
+(this includes \code{""} and \code{NA}), or has a byte other than a digit or a
+point after its first digit, as in \code{a1b} or \verb{x1-}.}
+\item{\code{"variable name is different"}}{a name's stem differs from the
+first name's.}
 }
 The scan never signals an error for the names themselves: test the second
-element of the result with `is.na()` to tell failure from success.
+element of the result with \code{is.na()} to tell failure from success.
 }
 \examples{
 scan_varname(c("beta1", "beta2", "beta10"))

@@ -11,21 +11,20 @@ select_sum(x, k, n = length(x))
 
 \item{k}{The order: a single non-negative whole number.}
 
-\item{n}{How many leading elements of `x` to use: a single whole number
-from 0 to `length(x)`. Defaults to all of them.}
+\item{n}{How many leading elements of \code{x} to use: a single whole number
+from 0 to \code{length(x)}. Defaults to all of them.}
 }
 \value{
-A double vector of length 1. Called through `.Call("Rf_select",
-  k, n, x, PACKAGE = "calvorn")` with arguments outside these limits, the
-  routine returns `NA_real_` (an empty or negative `k`, an empty or missing
-  `n`, or `n > length(x)`); a negative `n` gives 1 for `k = 0` and 0
-  otherwise.
+A double vector of length 1. Called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, the
+routine returns \code{NA_real_} (an empty or negative \code{k}, an empty or missing
+\code{n}, or \code{n > length(x)}); a negative \code{n} gives 1 for \code{k = 0} and 0
+otherwise.
 }
 \description{
-`select_sum(x, k, n)` is the elementary symmetric sum of order `k` over
-the first `n` elements of `x`: the sum, over every way of choosing `k` of
-`x[1], ..., x[n]`, of the product of the chosen elements. Order 0 is 1,
-order 1 the sum, order `n` the product, and any order above `n` is 0.
+\code{select_sum(x, k, n)} is the elementary symmetric sum of order \code{k} over
+the first \code{n} elements of \code{x}: the sum, over every way of choosing \code{k} of
+\verb{x[1], ..., x[n]}, of the product of the chosen elements. Order 0 is 1,
+order 1 the sum, order \code{n} the product, and any order above \code{n} is 0.
 }
 \details{
 The value is defined by the recursion
@@ -33,12 +32,12 @@ The value is defined by the recursion
 \deqn{e(k, n) = e(k-1, n-1) x_n + e(k, n-1),}{e(k, n) = e(k-1, n-1) * x[n] + e(k, n-1),}
 with the product rounded to double before the sum is formed and the sum
 rounded, never fused into one multiply-add. The result is that function of
-`k`, `n` and `x` to the bit, on every platform, but it is computed without
-recursion: one pass over the elements keeps a row of `min(k, n - k) + 1`
-partial sums, so the cost is `k * (n - k + 1)` multiply-adds and the memory
-a few bytes per order, whatever `n` is.
+\code{k}, \code{n} and \code{x} to the bit, on every platform, but it is computed without
+recursion: one pass over the elements keeps a row of \code{min(k, n - k) + 1}
+partial sums, so the cost is \code{k * (n - k + 1)} multiply-adds and the memory
+a few bytes per order, whatever \code{n} is.
 
-Elements after the `n`-th are not read. `NA`, `NaN` and infinities enter
+Elements after the \code{n}-th are not read. \code{NA}, \code{NaN} and infinities enter
 the arithmetic like any other double.
 }
 \examples{
@@ -51,6 +50,6 @@ select_sum(x, 4)  # 0: no way to choose 4 of 3
 sprintf("\%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
 }
 \seealso{
-`psychotools::elementary_symmetric_functions()`, which computes
-  every order at once from item difficulties.
+\code{psychotools::elementary_symmetric_functions()}, which computes
+every order at once from item difficulties.
 }
