@@ -79,8 +79,8 @@ template <int width, bool by_order>
 void steady_in_registers(const double* x, int first, int n, double* row) {
   double r[width + 1];
   for (int p = 0; p <= width; ++p) r[p] = row[p];
-  for (int j = first; j <= n; ++j) {
-    const double xj = x[j - 1];
+  for (int i = first - 1; i < n; ++i) {  // step i + 1; i + 1 <= n cannot overflow
+    const double xj = x[i];
 #pragma GCC unroll 16
     for (int p = width; p >= 1; --p)
       // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
@@ -114,7 +114,8 @@ void sweep_by_order(const double* x, int k, int n, double* row) {
   const int m = n - k;
   row[0] = 1.0;
   std::fill(row + 1, row + k + 1, 0.0);
-  for (int j = 1; j <= n; ++j) {
+  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
+    const int j = i + 1;
     if (j == k && NarrowSweep<true>::run(x, k, j, n, row)) return;
     const int lo = std::max(1, j - m), hi = std::min(j, k);
     update_row(row, row - 1, row, x[j - 1], lo, hi);
@@ -129,7 +130,8 @@ void sweep_by_order(const double* x, int k, int n, double* row) {
 void sweep_by_gap(const double* x, int k, int n, double* row) {
   const int m = n - k;
   std::fill(row, row + m + 1, 1.0);
-  for (int j = 1; j <= n; ++j) {
+  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
+    const int j = i + 1;
     if (j == m + 1 && NarrowSweep<false>::run(x, m, j, n, row)) return;
     const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
     const double xj = x[j - 1];
