@@ -59,3 +59,17 @@ test_that("the library unloads and loads again, in a fresh R", {
                  stdout = TRUE, stderr = TRUE)
   expect_identical(out, "cycled")
 })
+
+test_that("equal arguments give equal results, call after call", {
+  set.seed(3)
+  x <- rnorm(40)
+  calls <- list(
+    list("Rf_mumul", x),
+    list("Rf_select", 7L, 40L, x),
+    list("Rf_scanVarname", paste0("b", 1:40))
+  )
+  for (call in calls) {
+    first <- do.call(native, call)
+    expect_bits(do.call(native, call), first, label = call[[1]])
+  }
+})
