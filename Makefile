@@ -29,8 +29,7 @@ all: test
 deps:
 	@tools/install-deps.sh $(DEPS_R)
 
-$(INSTALLED): $(PACKAGE_SOURCES)
-	@tools/install-deps.sh $(DEPS_R)
+$(INSTALLED): $(PACKAGE_SOURCES) | deps
 	@mkdir -p $(LIB)
 	@echo "Installing calvorn into $(LIB)"
 	@$(R) CMD INSTALL --preclean --clean --no-multiarch -l $(LIB) . >$(LIB)/install.log 2>&1 \

@@ -15,7 +15,7 @@ inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0
 
 // Up to 15 digits the accumulated value stays below 10^15 < 2^53, where every
 // fl(fl(v * 10) + d) step is exact; an integer accumulator then gives the same
-// bits with a cheaper dependency chain. Past that the doubles take over.
+// bits with a cheaper dependency chain. Anything else continues in doubles.
 constexpr int exact_digits = 15;
 
 // The numeric part s[0..length), which starts with a digit, of a name whose
@@ -31,29 +31,15 @@ NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
   if (j == length)
     return NameScan{Verdict::fits, stem_length, static_cast<double>(whole)};
 
-  // Points, more digits than stay exact, or a byte that does not belong.
-  int whole_digits = static_cast<int>(j);
-  double value = 0.0;
-  bool past_exact = false;
-  if (whole_digits == exact_digits) {
-    value = static_cast<double>(whole);
-    past_exact = true;
-  }
+  // Points, more digits than stay exact, or a byte that does not belong:
+  // from here on in doubles, starting from the exact value of the digits read.
+  double value = static_cast<double>(whole);
   bool has_point = false;
-  std::size_t decimals = 0;  // digits since the last point
+  std::size_t decimals = j;  // digits since the last point
   for (; j < length; ++j) {
     const unsigned char c = s[j];
     if (is_digit(c)) {
-      const unsigned digit = c - '0';
-      if (past_exact) {
-        value = rounded(value * 10.0) + digit;  // product rounded, then the sum
-      } else {
-        whole = whole * 10 + digit;
-        if (++whole_digits == exact_digits) {
-          value = static_cast<double>(whole);
-          past_exact = true;
-        }
-      }
+      value = rounded(value * 10.0) + (c - '0');  // product rounded, then the sum
       ++decimals;
     } else if (c == '.') {
       has_point = true;  // every point starts the decimals afresh
@@ -62,7 +48,6 @@ NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
       return failed;  // a second stem, a sign or a space after the number
     }
   }
-  if (!past_exact) value = static_cast<double>(whole);
 
   if (has_point) {
     // Powers of ten by repeated * 10.0 are exact up to 10^22, so up to 22
