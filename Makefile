@@ -21,8 +21,9 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test bench check sanitize valgrind gctorture fma fuzz flavours \
-	install deps clean
+.PHONY: all demo test bench bench-kernel bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
+	check-current install deps clean
 
 all: test
 
@@ -46,10 +47,36 @@ test: deps $(INSTALLED)
 	@$(RSCRIPT) tools/run-tests.R $(LIB) $(COUNTS)
 
 # Speed and memory against the peers named in bench/, printed as ratios.
-bench: deps $(INSTALLED)
+bench: deps $(INSTALLED) bench-kernel
 	@tools/install-deps.sh $(DEPS_BENCH)
 	@for script in bench/mumul.R bench/select_sum.R bench/scan_varname.R; do \
 		$(RSCRIPT) "$$script" $(LIB) || exit 1; done
+
+# The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
+# rows, after comparing every path with a plain table to the bit.
+KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/row_update.cpp src/cpu_features.cpp
+bench-kernel:
+	@mkdir -p build/bench
+	@g++ -std=gnu++14 -O2 -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
+		-o build/bench/select_sum_kernel
+	@build/bench/select_sum_kernel
+
+# The same comparison alone, as CI runs it: the kernel built as R builds it
+# and told to fuse multiply-add, by g++ and by clang++.
+kernel-check:
+	@tools/install-deps.sh $(DEPS_CLANG)
+	@mkdir -p build/bench
+	@for cxx in g++ clang++; do for flags in "-O2" "-O2 -ffp-contract=fast -mfma"; do \
+		echo "$$cxx $$flags:"; \
+		$$cxx -std=gnu++14 $$flags -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
+			-o build/bench/kernel-check || exit 1; \
+		build/bench/kernel-check --compare-only || exit 1; done; done
+
+# bench/select_sum.png: time against n for select_sum, psychotools and the
+# literal recursion.
+bench-plot: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_BENCH)
+	@$(RSCRIPT) bench/plot_select_sum.R $(LIB)
 
 # What CRAN runs: build the tarball, then R CMD check --as-cran without network.
 # R_RD4PDF drops the inconsolata font from the PDF manual: it comes only with
@@ -98,15 +125,37 @@ fuzz:
 	@tools/install-deps.sh $(DEPS_CLANG)
 	@rm -rf build/fuzz && mkdir -p build/fuzz/corpus
 	@clang++ -std=c++14 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-		-Isrc fuzz/scan_name_fuzz.cpp src/varname_scan.cpp -o build/fuzz/scan_name_fuzz
-	@build/fuzz/scan_name_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		-Isrc fuzz/scan_name_fuzz.cpp src/varname_scan.cpp src/decimal_reading.cpp -o build/fuzz/scan_name_fuzz
+	@build/fuzz/scan_name_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -print_final_stats=1 \
 		-artifact_prefix=build/fuzz/ \
 		build/fuzz/corpus fuzz/corpus 2>build/fuzz/fuzz.log \
 		|| { tail -50 build/fuzz/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
 
+# The suite on the platforms whose compilers fuse multiply-add by default,
+# under qemu's user-mode emulation, and the Windows compile. Needs root. The
+# three root file systems are made (or found in the cache) in parallel first.
+EMULATED := arm64 ppc64el s390x
+platforms:
+	@for arch in $(EMULATED); do tools/platform/run.sh --rootfs-only $$arch & done; wait
+	@status=0; for arch in $(EMULATED); do \
+		tools/platform/run.sh $$arch $(COUNTS) || status=1; done; \
+	tools/platform/windows.sh $(COUNTS) || status=1; exit $$status
+
+$(addprefix platform-,$(EMULATED)): platform-%:
+	@tools/platform/run.sh $* $(COUNTS)
+
+# mingw-w64 gcc with Rtools' flags, compile only: fails on any warning.
+platform-windows:
+	@tools/platform/windows.sh $(COUNTS)
+
+# R CMD check --as-cran and the suite with today's R and compilers (Debian
+# trixie: R 4.5, gcc 14, clang 19). Needs root.
+check-current:
+	@tools/platform/current.sh $(COUNTS)
+
 # Every flavour in turn, as CI runs them.
-flavours: check sanitize valgrind gctorture fma fuzz
+flavours: check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
 
 clean:
 	rm -rf $(LIB) build src/*.o src/*.so

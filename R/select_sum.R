@@ -16,7 +16,11 @@
 #' a few bytes per order, whatever `n` is.
 #'
 #' Elements after the `n`-th are not read. `NA`, `NaN` and infinities enter
-#' the arithmetic like any other double.
+#' the arithmetic like any other double. When the sum is not a number it is
+#' the first of `x[1], ..., x[n]` that is `NA` or `NaN`, as it is (so
+#' `c(NA, NaN)` gives `NA` and `c(NaN, NA)` gives `NaN`, at every `k` and on
+#' every platform), or `NaN` when no element is one and the arithmetic made
+#' it (`0 * Inf`, `Inf - Inf`).
 #'
 #' @param x A numeric vector.
 #' @param k The order: a single non-negative whole number.

@@ -7,16 +7,43 @@ suppressPackageStartupMessages({
   library(bench)
 })
 
-# Every time reported is the fastest of a run's iterations: on a shared
-# machine the median of a CPU-bound loop swings with the neighbours' load,
-# while the fastest run is the least disturbed and repeats closely.
-fastest <- function(marks) as.numeric(marks$min)
+# A user's session holds data of its own, which R's garbage collector walks
+# whenever it runs during a timing: some numbers, some strings, a data frame.
+hold_user_data <- function() {
+  set.seed(99)
+  list(
+    numbers = lapply(1:20, function(i) runif(1e5)),
+    strings = as.character(runif(2e5)),
+    frame = data.frame(id = seq_len(5e4), label = sample(letters, 5e4, replace = TRUE))
+  )
+}
+user_data <- hold_user_data()
 
-# Times each expression in one bench::mark call, so peers share the run.
+# Every time reported is the median of at least 10 iterations, with the
+# fastest beside it: the median is what a user sees, the minimum what the
+# code can do when nothing disturbs it.
 timings <- function(..., min_iterations = 10) {
   marks <- bench::mark(..., check = FALSE, min_iterations = min_iterations,
                        filter_gc = FALSE)
-  stats::setNames(as.list(fastest(marks)), names(list(...)))
+  data.frame(
+    what = names(list(...)),
+    median = as.numeric(marks$median),
+    min = as.numeric(marks$min),
+    mem_alloc = as.numeric(marks$mem_alloc),
+    row.names = names(list(...)),
+    stringsAsFactors = FALSE
+  )
+}
+
+# The median time of calling f(), for tables built one row at a time.
+median_of <- function(f, min_iterations = 10, max_iterations = 10000) {
+  as.numeric(bench::mark(f(), min_iterations = min_iterations, max_iterations = max_iterations,
+                         check = FALSE, filter_gc = FALSE)$median)
+}
+
+print_timings <- function(t) {
+  print(data.frame(what = t$what, median = fmt_time(t$median), min = fmt_time(t$min)),
+        row.names = FALSE, right = FALSE)
 }
 
 goal_rows <- list()
@@ -33,7 +60,7 @@ goal <- function(what, measured, target, unit = "x", higher_is_better = FALSE) {
 }
 
 print_goals <- function(title) {
-  cat("\n==", title, "==\n")
+  cat("\n==", title, "(medians) ==\n")
   print(do.call(rbind, goal_rows), right = FALSE, row.names = FALSE)
 }
 

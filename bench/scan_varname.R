@@ -1,11 +1,12 @@
 # scan_varname() against what an R user writes today, on 1e6 names
-# "beta1" .. "beta1000000", and against the floor of merely reading the bytes.
+# "beta1" .. "beta1000000", in order and shuffled, and against the floor of
+# merely reading every name's bytes.
 source("bench/common.R")
 options(width = 120)
 
 floor_dir <- file.path(tempdir(), "floor")
 dir.create(floor_dir)
-file.copy("bench/floor.c", floor_dir)
+invisible(file.copy("bench/floor.c", floor_dir))
 so <- file.path(floor_dir, paste0("floor", .Platform$dynlib.ext))
 system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so),
         shQuote(file.path(floor_dir, "floor.c"))), stdout = FALSE)
@@ -13,6 +14,8 @@ dll <- dyn.load(so)
 read_every_byte <- getNativeSymbolInfo("read_every_byte", dll)
 
 names <- paste0("beta", seq_len(1e6))
+set.seed(5)
+shuffled <- sample(names)
 
 base_r <- function(x) {
   stems <- sub("[0-9].*$", "", x)
@@ -25,29 +28,32 @@ stringi_way <- function(x) {
   list(stems[1], as.numeric(stringi::stri_extract_first_regex(x, "[0-9.]+$")))
 }
 stopifnot(identical(scan_varname(names), base_r(names)),
-          identical(scan_varname(names), stringi_way(names)))
+          identical(scan_varname(names), stringi_way(names)),
+          identical(scan_varname(shuffled), base_r(shuffled)))
 
-marks <- bench::mark(
+t <- timings(
   scan_varname = scan_varname(names),
+  shuffled = scan_varname(shuffled),
   base_r = base_r(names),
   stringi = stringi_way(names),
   floor = .Call(read_every_byte, names),
-  check = FALSE, min_iterations = 5, filter_gc = FALSE
+  min_iterations = 20
 )
-t <- stats::setNames(fastest(marks), as.character(marks$expression))
-print(marks[, c("expression", "min", "median", "mem_alloc")])
-goal("speed-up over the base-R pipeline", t[["base_r"]] / t[["scan_varname"]], 30,
+print_timings(t)
+med <- stats::setNames(t$median, t$what)
+goal("speed-up over the base-R pipeline", med[["base_r"]] / med[["scan_varname"]], 40,
      higher_is_better = TRUE)
-goal("speed-up over stringi's regexes", t[["stringi"]] / t[["scan_varname"]], 25,
+goal("speed-up over stringi's regexes", med[["stringi"]] / med[["scan_varname"]], 30,
      higher_is_better = TRUE)
-goal("time over the byte-reading floor", t[["scan_varname"]] / t[["floor"]], 2)
-goal("memory beyond the 8 L byte result",
-     as.numeric(marks$mem_alloc[1]) - 8 * length(names), 1024, "bytes")
+goal("time over the byte-reading floor", med[["scan_varname"]] / med[["floor"]], 1.3)
+goal("shuffled names: time over the same names in order",
+     med[["shuffled"]] / med[["scan_varname"]], 2.5)
+goal("memory beyond the 8 L byte result", t["scan_varname", "mem_alloc"] - 8 * length(names),
+     1024, "bytes")
 
 bad <- names
 bad[10] <- "beta10x"
-tb <- bench::mark(scan_varname(bad), min_iterations = 20, filter_gc = FALSE)
-goal("family failing at name 10: time over the floor",
-     fastest(tb) / t[["floor"]], 0.5)
+tb <- timings(failing = scan_varname(bad), min_iterations = 20)
+goal("family failing at name 10: time over the floor", tb$median / med[["floor"]], 0.5)
 
 print_goals("scan_varname")

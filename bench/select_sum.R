@@ -1,11 +1,13 @@
 # select_sum() against psychotools::elementary_symmetric_functions(), which is
-# what an R user runs today for one order, and the cost of the table itself.
+# what an R user runs today (it computes every order at once), and the cost
+# of the table itself, k (n - k + 1) entries, across n and across k.
 source("bench/common.R")
 options(width = 120)
 set.seed(1)
 n <- 4000
 beta <- rnorm(n)  # item difficulties, as psychotools takes them
 eps <- exp(-beta)  # the elements whose sums it forms
+entries <- function(k, n) k * (n - k + 1)
 
 esf <- function(k) psychotools::elementary_symmetric_functions(beta, order = 0L)[[1L]][k + 1L]
 for (k in c(10, 2000)) {
@@ -18,32 +20,45 @@ t <- timings(
   psychotools = psychotools::elementary_symmetric_functions(beta, order = 0L),
   min_iterations = 20
 )
-cat(sprintf("n = 4000: k = 10 %s, k = 3990 %s, k = 2000 %s, psychotools %s\n",
-            fmt_time(t$k10), fmt_time(t$k3990), fmt_time(t$k2000), fmt_time(t$psychotools)))
-goal("n = 4000, k = 2000: speed-up over psychotools", t$psychotools / t$k2000, 50,
-     higher_is_better = TRUE)
-goal("n = 4000, k = 10: speed-up over psychotools", t$psychotools / t$k10, 1000,
+print_timings(t)
+med <- stats::setNames(t$median, t$what)
+goal("n = 4000, k = 2000: speed-up over psychotools (all orders)",
+     med[["psychotools"]] / med[["k2000"]], 250, higher_is_better = TRUE)
+goal("n = 4000, k = 2000: ns per table entry", med[["k2000"]] / entries(2000, n) * 1e9,
+     0.12, "ns")
+goal("n = 4000, k = 10: speed-up over psychotools", med[["psychotools"]] / med[["k10"]], 1000,
      higher_is_better = TRUE)
 goal("k = 10 vs k = 3990 at n = 4000: slower / faster",
-     max(t$k10, t$k3990) / min(t$k10, t$k3990), 1.5)
-goal("n = 4000, k = 10: time", t$k10 * 1e6, 100, "us")
-goal("n = 4000, k = 3990: time", t$k3990 * 1e6, 100, "us")
+     max(med[["k10"]], med[["k3990"]]) / min(med[["k10"]], med[["k3990"]]), 1.5)
+
+# Across orders at n = 4000: narrow rows live in registers (scalars up to 12
+# slots, then pairs, then AVX2 quads), wide ones in memory. No order may fall
+# off a cliff: each within 2x of the median time per entry.
+sweep <- data.frame(k = c(13, 14, 16, 20, 24, 25, 30, 40, 45, 50, 64, 100, 200, 500, 1000,
+                          2000, 3000, 3500, 3900, 3950, 3955, 3975, 3987))
+sweep$entries <- entries(sweep$k, n)
+sweep$median <- vapply(sweep$k, function(k) median_of(function() select_sum(eps, k)), 0)
+sweep$ns_per_entry <- sweep$median / sweep$entries * 1e9
+cat("\nOrders at n = 4000:\n")
+print(transform(sweep, median = fmt_time(median), ns_per_entry = round(ns_per_entry, 3)),
+      row.names = FALSE)
+goal("k = 13 .. 3987: slowest ns per entry / the median's",
+     max(sweep$ns_per_entry) / stats::median(sweep$ns_per_entry), 2)
 
 # Growth: k = n / 2, where the table has k * (n - k + 1) entries.
 growth <- data.frame(n = c(1000, 2000, 4000, 7000, 10000))
 growth$k <- growth$n / 2
-growth$entries <- growth$k * (growth$n - growth$k + 1)
-growth$fastest <- vapply(seq_len(nrow(growth)), function(i) {
+growth$entries <- entries(growth$k, growth$n)
+growth$median <- vapply(seq_len(nrow(growth)), function(i) {
   x <- runif(growth$n[i], 0.5, 1.5)
-  as.numeric(bench::mark(select_sum(x, growth$k[i]), min_iterations = 10)$min)
+  median_of(function() select_sum(x, growth$k[i]))
 }, 0)
-growth$ns_per_entry <- growth$fastest / growth$entries * 1e9
+growth$ns_per_entry <- growth$median / growth$entries * 1e9
 cat("\nGrowth at k = n / 2:\n")
-print(transform(growth, fastest = format(bench::as_bench_time(fastest)),
-                ns_per_entry = round(ns_per_entry, 3)), row.names = FALSE)
+print(transform(growth, median = fmt_time(median), ns_per_entry = round(ns_per_entry, 3)),
+      row.names = FALSE)
 goal("ns per entry, largest / smallest over n = 1e3 .. 1e4",
      max(growth$ns_per_entry) / min(growth$ns_per_entry), 1.5)
-goal("ns per table entry at n = 1e4", growth$ns_per_entry[nrow(growth)], 0.6, "ns")
 mem <- bench::mark(select_sum(eps, 2000), min_iterations = 5)$mem_alloc
 goal("R memory per call (the result only; scratch is 8 (min(k, n-k)+1) bytes in C)",
      as.numeric(mem), 1024, "bytes")

@@ -3,10 +3,12 @@
 // the rest is the name under test. The name's scan must agree with a plain
 // model of the rules, and its scan as a later member of the reference's
 // family must agree with that plus a plain comparison of the stems.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "varname_scan.h"
 
@@ -19,7 +21,8 @@ namespace {
 // rejected; the stem ends at the first digit; after it only digits and points
 // may follow; the digits accumulate as v = v * 10 + d with the product
 // rounded (volatile keeps the compiler from fusing); a point restarts the
-// divisor at 1 and every later digit multiplies it by 10.
+// divisor at 1 and every later digit multiplies it by 10; a divisor that
+// overflows hands the numeric part to a correctly rounding conversion.
 NameScan model(const unsigned char* s, std::size_t n) {
   if (n > 0 && s[0] >= '0' && s[0] <= '9') return {Verdict::begins_with_digit, 0, 0.0};
   bool in_number = false;
@@ -39,6 +42,19 @@ NameScan model(const unsigned char* s, std::size_t n) {
     }
   }
   if (!in_number) return {Verdict::end_not_numeric, 0, 0.0};
+  if (std::isinf(divisor)) {
+    // Past 308 decimals the divisor overflows: the numeric part is then read
+    // whole by strtod (the fuzzer runs in the C locale), with its last point
+    // as the decimal point and no other.
+    std::size_t last_point = n - 1;  // there is one: the divisor is not 0
+    while (s[last_point] != '.') --last_point;
+    std::string text;
+    for (std::size_t j = first_digit; j < n; ++j) {
+      if (j == last_point) text += '.';
+      if (s[j] != '.') text += static_cast<char>(s[j]);
+    }
+    return {Verdict::fits, first_digit, std::strtod(text.c_str(), nullptr)};
+  }
   if (divisor != 0.0) value /= divisor;
   return {Verdict::fits, first_digit, value};
 }
@@ -73,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NameScan member =
         calvorn::scan_family_member(name, name_length, reference, ref.stem_length);
     if (!same(member, expected)) std::abort();
+    // The inline fast path a family's loop takes first, on strings as R holds
+    // them (ending in a NUL, holding none): when it claims the name, it must
+    // agree with the full scan.
+    if (std::memchr(name, '\0', name_length) == nullptr &&
+        std::memchr(reference, '\0', ref.stem_length) == nullptr) {
+      const std::string terminated(name, name_length);
+      double value = 0.0;
+      if (calvorn::scan_plain_member(terminated.c_str(), reference, ref.stem_length, &value) &&
+          !same(NameScan{Verdict::fits, ref.stem_length, value}, expected))
+        std::abort();
+    }
   }
   return 0;
 }

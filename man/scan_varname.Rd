@@ -31,8 +31,12 @@ the number 1; numbers are never negative). The numeric part runs from the
 first digit to the end and may hold only digits and points. Its digits are
 read as one decimal integer, by repeated multiply-by-ten-and-add in
 doubles, and divided by ten to the number of digits after the last point:
-\code{x12.34} gives 12.34, \code{x1.2.3} gives 12.3 and \code{x5.} gives 5. Names may
-repeat, and the numbers keep the input order.
+\code{x12.34} gives 12.34, \code{x1.2.3} gives 12.3 and \code{x5.} gives 5. With more
+than 308 digits after the last point ten to their number is no longer a
+double; such a numeric part is read instead as a correctly rounded decimal
+number (its last point the decimal point), so a name that fits never
+yields \code{NA} or \code{NaN}. Names may repeat, and the numbers keep the input
+order.
 
 The tests are made name by name, in this order, and the first failure ends
 the scan with its message:

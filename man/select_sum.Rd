@@ -38,7 +38,11 @@ partial sums, so the cost is \code{k * (n - k + 1)} multiply-adds and the memory
 a few bytes per order, whatever \code{n} is.
 
 Elements after the \code{n}-th are not read. \code{NA}, \code{NaN} and infinities enter
-the arithmetic like any other double.
+the arithmetic like any other double. When the sum is not a number it is
+the first of \verb{x[1], ..., x[n]} that is \code{NA} or \code{NaN}, as it is (so
+\code{c(NA, NaN)} gives \code{NA} and \code{c(NaN, NA)} gives \code{NaN}, at every \code{k} and on
+every platform), or \code{NaN} when no element is one and the arithmetic made
+it (\code{0 * Inf}, \code{Inf - Inf}).
 }
 \examples{
 x <- c(2, 3, 5)

@@ -35,6 +35,26 @@ CALVORN_INTERNAL inline T rounded(T v) {
   return v;
 }
 
+#if defined(__GNUC__)
+// Two doubles, the width of an SSE2 or NEON register; rounded() guards them.
+typedef double double_pair __attribute__((vector_size(16)));
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same guard for four doubles in an AVX register, for kernels compiled
+// with __attribute__((target("avx2"))). It has its own definition because a
+// 32-byte vector passed to a function built without AVX would change that
+// function's calling convention (gcc's -Wpsabi note); inlined into an AVX2
+// kernel it is the same empty asm on a ymm register.
+typedef double double_quad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) CALVORN_INTERNAL inline double_quad rounded_quad(
+    double_quad v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+#endif
+
 }  // namespace calvorn
 
 #endif

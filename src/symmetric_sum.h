@@ -10,7 +10,8 @@
 // e(k, n) over the double vector x, defined by the recursion
 //   e(0, n) = 1,  e(k, n) = 0 for k > n,
 //   e(k, n) = fl(fl(e(k-1, n-1) * x[n-1]) + e(k, n-1))
-// and equal to it to the bit. Returns NA_real_ when k < 0, n > length(x), x
+// and equal to it to the bit (a NaN sum carries the first NaN among
+// x[0..n-1], see symmetric_sum_kernel.h). Returns NA_real_ when k < 0, n > length(x), x
 // is not a double vector, or the scratch row cannot be allocated. A negative n
 // is not an error: e(0, n) = 1 and e(k, n) = 0 for k > 0.
 CALVORN_EXPORT double inner_select(int k, int n, SEXP x);
@@ -21,11 +22,6 @@ namespace calvorn {
 // as Rf_select receives them after coercion: NA_real_ when k or n is empty,
 // k is negative or NA, n is NA or n > length(x); otherwise inner_select.
 CALVORN_INTERNAL double select_from_arguments(SEXP k, SEXP n, SEXP x);
-
-// The kernel on plain arrays, for 0 <= k <= n: e(k, n) over x[0..n-1] into
-// *result. Needs min(k, n - k) + 1 doubles of scratch; returns false, leaving
-// *result alone, when they cannot be had.
-CALVORN_INTERNAL bool symmetric_sum(const double* x, int k, int n, double* result);
 
 }  // namespace calvorn
 

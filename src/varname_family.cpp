@@ -1,29 +1,64 @@
 #include "varname_family.h"
 
+#include <cstring>
+
 namespace calvorn {
+namespace {
+
+// How far ahead the loop asks for a name's string. Each lives wherever R
+// allocated it, so names in shuffled order miss the cache on every element;
+// prefetching the string object 16 names ahead hides that miss: 1e6
+// shuffled names took 24 ms instead of 77 (8 and 32 names ahead measured 34
+// and 54 ms). The prefetch is a hint, so the object's address is all it
+// takes; the line after it is asked for too, since a string's bytes may run
+// on into it (medians 21-28 ms instead of 30-33). Calling R_CHAR that far
+// ahead instead reads the object's header at once and stalls on it.
+constexpr R_xlen_t fetch_ahead = 16;
+
+}  // namespace
 
 FamilyScan scan_family(SEXP names, double* values) {
   FamilyScan family{Verdict::empty_family, nullptr, 0, CE_NATIVE};
   const R_xlen_t count = Rf_xlength(names);
-  for (R_xlen_t i = 0; i < count; ++i) {
-    const SEXP element = STRING_ELT(names, i);
-    const char* bytes = R_CHAR(element);
-    const std::size_t length = static_cast<std::size_t>(LENGTH(element));
+  if (count == 0) return family;
+
+  // The first name through STRING_ELT: a family that fails here costs one
+  // element, and a deferred (ALTREP) vector is not expanded for it.
+  const SEXP first = STRING_ELT(names, 0);
+  const char* first_bytes = R_CHAR(first);
+  const NameScan head = scan_name(first_bytes, static_cast<std::size_t>(LENGTH(first)));
+  if (head.verdict != Verdict::fits) {
+    family.verdict = head.verdict;
+    return family;
+  }
+  family.stem = first_bytes;
+  family.stem_length = head.stem_length;
+  family.encoding = Rf_getCharCE(first);
+  values[0] = head.value;
+
+  // The rest through the element pointers, read once. No R call below can
+  // allocate, so they stay valid; bytes end at the NUL every CHARSXP has.
+  const SEXP* strings = STRING_PTR_RO(names);
+  for (R_xlen_t i = 1; i < count && i <= fetch_ahead; ++i) {
+    __builtin_prefetch(strings[i]);
+    __builtin_prefetch(reinterpret_cast<const char*>(strings[i]) + 64);
+  }
+  for (R_xlen_t i = 1; i < count; ++i) {
+    if (i + fetch_ahead < count) {
+      __builtin_prefetch(strings[i + fetch_ahead]);
+      __builtin_prefetch(reinterpret_cast<const char*>(strings[i + fetch_ahead]) + 64);
+    }
+    const char* bytes = R_CHAR(strings[i]);
+    if (scan_plain_member(bytes, family.stem, family.stem_length, &values[i])) continue;
     const NameScan name =
-        i == 0 ? scan_name(bytes, length)
-               : scan_family_member(bytes, length, family.stem, family.stem_length);
+        scan_family_member(bytes, std::strlen(bytes), family.stem, family.stem_length);
     if (name.verdict != Verdict::fits) {
       family.verdict = name.verdict;
       return family;
     }
-    if (i == 0) {
-      family.stem = bytes;
-      family.stem_length = name.stem_length;
-      family.encoding = Rf_getCharCE(element);
-    }
     values[i] = name.value;
   }
-  family.verdict = count > 0 ? Verdict::fits : Verdict::empty_family;
+  family.verdict = Verdict::fits;
   return family;
 }
 

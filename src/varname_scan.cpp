@@ -4,19 +4,18 @@
 #include <cstring>
 #include <limits>
 
+#include "decimal_reading.h"
 #include "rounded.h"
 
 namespace calvorn {
 namespace {
 
-// Bytes are tested as unsigned: a UTF-8 or latin1 byte above 0x7F is a stem
-// byte, never a digit, whatever the signedness of char.
-inline bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+using scan_detail::exact_digits;
+using scan_detail::is_digit;
 
-// Up to 15 digits the accumulated value stays below 10^15 < 2^53, where every
-// fl(fl(v * 10) + d) step is exact; an integer accumulator then gives the same
-// bits with a cheaper dependency chain. Anything else continues in doubles.
-constexpr int exact_digits = 15;
+// The most decimals whose divisor, 10.0 multiplied in that many times, is
+// still a finite double.
+constexpr std::size_t max_divisor_decimals = std::numeric_limits<double>::max_exponent10;
 
 // The numeric part s[0..length), which starts with a digit, of a name whose
 // stem is stem_length bytes long.
@@ -49,13 +48,17 @@ NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
     }
   }
 
+  // Past 308 decimals ten to their number overflows, and dividing by it
+  // would turn every such value into 0 or NaN (Inf / Inf), which reads as a
+  // failed scan. Only there the numeric part is read by a correctly rounding
+  // conversion instead.
+  if (has_point && decimals > max_divisor_decimals)
+    return NameScan{Verdict::fits, stem_length, read_decimal(s, length)};
   if (has_point) {
     // Powers of ten by repeated * 10.0 are exact up to 10^22, so up to 22
     // decimals this divides by the exact power.
     double divisor = 1.0;
-    for (std::size_t t = 0; t < decimals && divisor <= std::numeric_limits<double>::max();
-         ++t)
-      divisor *= 10.0;
+    for (std::size_t t = 0; t < decimals; ++t) divisor *= 10.0;
     value /= divisor;
   }
   return NameScan{Verdict::fits, stem_length, value};

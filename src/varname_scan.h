@@ -41,6 +41,43 @@ CALVORN_INTERNAL NameScan scan_name(const char* bytes, std::size_t length);
 CALVORN_INTERNAL NameScan scan_family_member(const char* bytes, std::size_t length,
                                              const char* stem, std::size_t stem_length);
 
+namespace scan_detail {
+
+// Bytes are tested as unsigned: a UTF-8 or latin1 byte above 0x7F is a stem
+// byte, never a digit, whatever the signedness of char.
+CALVORN_INTERNAL inline bool is_digit(unsigned char c) {
+  return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+// Up to 15 digits the accumulated value stays below 10^15 < 2^53, where every
+// fl(fl(v * 10) + d) step is exact; an integer accumulator then gives the same
+// bits with a cheaper dependency chain.
+constexpr int exact_digits = 15;
+
+}  // namespace scan_detail
+
+// The common case of scan_family_member, inline for the loop over a family:
+// the NUL-terminated `name` is the stem followed by 1 to 15 digits and
+// nothing else. Then *value is its number and the result is true; otherwise
+// false, and the name needs scan_family_member. The stem, like every R
+// string, holds no NUL, so no byte past the name's NUL is read.
+CALVORN_INTERNAL inline bool scan_plain_member(const char* name, const char* stem,
+                                               std::size_t stem_length, double* value) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(stem);
+  std::size_t j = 0;
+  for (; j < stem_length; ++j)  // a shorter name stops here at its NUL
+    if (s[j] != t[j]) return false;
+  if (!scan_detail::is_digit(s[j])) return false;
+  unsigned long long whole = 0;
+  const std::size_t exact_end = j + scan_detail::exact_digits;
+  for (; j < exact_end && scan_detail::is_digit(s[j]); ++j)
+    whole = whole * 10 + (s[j] - '0');
+  if (s[j] != '\0') return false;
+  *value = static_cast<double>(whole);
+  return true;
+}
+
 }  // namespace calvorn
 
 #endif

@@ -28,3 +28,26 @@ awkward_doubles <- function(n, specials = c(0, -0, -1, Inf, -Inf, NaN, NA)) {
   x[hit] <- sample(specials, sum(hit), replace = TRUE)
   x
 }
+
+# The same recursion evaluated as its table in R, one element at a time:
+# e[i] holds e(i - 1, j) after step j, and a step forms every order it can
+# reach from the previous step's values (R evaluates the whole right-hand
+# side before assigning), each as b * t + a with R's own roundings. Fast
+# enough for rows of thousands, so the wide native paths can be checked.
+table_select <- function(k, n, x) {
+  if (k == 0) return(1)
+  if (k > n) return(0)
+  e <- c(1, rep(0, k))
+  for (j in seq_len(n)) {
+    top <- min(j, k)
+    e[2:(top + 1)] <- e[1:top] * x[[j]] + e[2:(top + 1)]
+  }
+  e[[k + 1]]
+}
+
+# What a sum that is not a number carries: the first NA or NaN of x[1..n] as
+# it is, or NaN when none is one and the arithmetic made it.
+nan_of_sum <- function(x, n) {
+  first <- which(is.na(x[seq_len(n)]))[1]
+  if (is.na(first)) NaN else x[[first]]
+}

@@ -32,6 +32,9 @@ test_that("the library has no load or unload hook and no static initialiser", {
   all_symbols <- nm_symbols()
   expect_false(any(grepl("^R_(init|unload)_calvorn$", all_symbols)))
   expect_false(any(grepl("^_GLOBAL__sub_I", all_symbols)))
+  # nor a resolver that picks code for the CPU at load time (an ifunc, as
+  # target_clones would make): the choice is made in each call
+  expect_length(nm_symbols(kinds = "i"), 0)
 })
 
 test_that("R sees no registered routines and resolves the entry points by name", {
@@ -57,7 +60,9 @@ test_that("the library unloads and loads again, in a fresh R", {
     cat("cycled\\n")', deparse(library_path()))
   out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(script)),
                  stdout = TRUE, stderr = TRUE)
-  expect_identical(out, "cycled")
+  # Only our own answer counts: R may add startup warnings of its environment.
+  expect_true("cycled" %in% out, label = paste(out, collapse = "\n"))
+  expect_false(any(grepl("^Error", out)), label = paste(out, collapse = "\n"))
 })
 
 test_that("equal arguments give equal results, call after call", {

@@ -69,6 +69,64 @@ test_that("values are read by multiply-and-add in doubles, not by a rounding par
   }
 })
 
+test_that("more than 308 decimals read correctly rounded, never as NaN", {
+  # Ten to the power of 309 or more decimals overflows the divisor; only
+  # there the numeric part is converted, correctly rounded, with the last
+  # point as the decimal point. Up to 308 the fold and the division stand.
+  zeros <- function(n) strrep("0", n)
+  divisor_308 <- Reduce(function(d, i) d * 10, seq_len(308), 1)
+  midpoint <- "1.00000000000000011102230246251565404236316680908203125"  # 1 + 2^-53
+  long_cases <- list(
+    list(paste0("x1.", zeros(330), "1"), "3FF0000000000000"),    # was Inf / Inf = NaN
+    list(paste0("x0.", strrep("9", 310)), "3FF0000000000000"),   # was NaN
+    list(paste0("x0.", zeros(308), "1"), "0000B8157268FDAF"),    # 1e-309, was 1 / Inf = 0
+    list(paste0("x0.", zeros(320), "123"), "00000000000000F9"),  # 1.23e-321, subnormal
+    list(paste0("x1.2.", zeros(400)), "4028000000000000"),       # last point only: 12
+    list(paste0("x", strrep("9", 400), ".", strrep("9", 309)), "7FF0000000000000"),  # 1e400
+    # past 800 significant digits only whether the rest is zero matters
+    list(paste0("x", midpoint, zeros(900), "1"), "3FF0000000000001"),  # above the tie: up
+    list(paste0("x", midpoint, zeros(900)), "3FF0000000000000")        # the tie: to even
+  )
+  for (case in long_cases) {
+    label <- sprintf("%s (%d bytes)", substr(case[[1]], 1, 12), nchar(case[[1]]))
+    expect_bits(native("Rf_scanVarname", case[[1]]), list("x", from_hex(case[[2]])),
+                label = label)
+  }
+  # unchanged: 308 decimals fold and divide; digits that overflow stay Inf
+  expect_bits(native("Rf_scanVarname", paste0("x0.", zeros(307), "1"))[[2]], 1 / divisor_308)
+  expect_bits(native("Rf_scanVarname", paste0("x", strrep("9", 320), ".5"))[[2]], Inf)
+  # as a later member of a family: the stem is kept, the number read
+  family <- c("x1", paste0("x1.", zeros(330), "1"), "x3")
+  expect_bits(checked(scan_varname(family)), list("x", c(1, 1, 3)))
+})
+
+test_that("a later name reads the same wherever it stands in a long family", {
+  # Later names are scanned in a loop of their own (a fast path for the stem
+  # and up to 15 digits, the full rules otherwise) that looks ahead 16 names;
+  # each must give what it gives as the second of two names.
+  later <- c("beta123456789012345", "beta1234567890123456", "beta1.5", "beta007",
+             "bet", "beta", "betax1", "beta1x", "alpha1", "", "beta1.", "betb1")
+  for (name in later) {
+    alone <- native("Rf_scanVarname", c("beta1", name))
+    for (at in c(2, 16, 17, 18, 40)) {
+      names <- paste0("beta", 1:40)
+      names[at] <- name
+      want <- alone
+      if (!anyNA(alone[[2]])) {
+        want[[2]] <- as.double(1:40)
+        want[[2]][at] <- alone[[2]][[2]]
+      }
+      expect_bits(native("Rf_scanVarname", names), want, label = sprintf("%s at %d", name, at))
+    }
+  }
+})
+
+test_that("a deferred vector of names is scanned as it is", {
+  # as.character() of a sequence is an ALTREP vector; its first name fails
+  # without the rest being made.
+  expect_bits(native("Rf_scanVarname", as.character(1:1e6)), list(msg_begin, NA_real_))
+})
+
 test_that("the stem keeps the first name's encoding mark", {
   utf8 <- enc2utf8("\u00e9t\u00e91")
   latin1 <- iconv(utf8, "UTF-8", "latin1")

@@ -31,13 +31,63 @@ test_that("random cases agree to the bit with the literal recursion", {
     x <- awkward_doubles(n + sample(0:3, 1))  # trailing elements must be ignored
     got <- native("Rf_select", k, n, x)
     want <- recursive_select(k, n, x)
+    if (is.na(want)) want <- nan_of_sum(x, n)  # which NaN R's arithmetic kept is its own
     label <- sprintf("round %d: k = %d, n = %d, x = %s", round, k, n, hex(x))
-    if (is.na(want)) {
-      expect_true(is.na(got), label = label)
-    } else {
-      expect_bits(got, want, label = label)
+    expect_bits(got, want, label = label)
+  }
+})
+
+test_that("every row width, in registers and in memory, agrees with the table", {
+  # The row has min(k, n - k) + 1 slots: up to 13 in scalar registers, up to
+  # 25 in pairs, up to 45 in AVX2 registers (for tables of 2^15 entries or
+  # more), wider in memory, two or four at a time; both sweeps, and widths
+  # on either side of each limit and of the vectors' alignment.
+  set.seed(2027)
+  base <- exp(rnorm(3000, sd = 0.3))  # positive: random signs would cancel to nothing
+  widths <- c(13, 14, 24, 25, 26, 31, 44, 45, 46, 63, 64, 65, 258, 1500)
+  for (w in widths) {
+    for (k in unique(c(w - 1, 3000 - (w - 1)))) {
+      # scaled so that the sum, about choose(n, k) * scale^k, stays a normal double
+      x <- base * exp(-lchoose(3000, k) / k)
+      want <- table_select(k, 3000, x)
+      expect_true(is.finite(want) && abs(want) > 1e-200, label = paste("k =", k))
+      expect_bits(native("Rf_select", as.integer(k), 3000L, x), want,
+                  label = sprintf("k = %d, n = 3000", k))
+      # An infinite element: order 0 must stay exactly 1 (0 * Inf is NaN).
+      x[100] <- Inf
+      expect_bits(native("Rf_select", as.integer(k), 3000L, x), table_select(k, 3000, x),
+                  label = sprintf("k = %d, n = 3000, x[100] = Inf", k))
     }
   }
+})
+
+test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
+  # Hardware picks between two NaN operands by its own rules, and the row's
+  # width decides which meet, so without the rule the answer changed with k.
+  x <- seq(0.5, 1.5, length.out = 300)
+  na_first <- x
+  na_first[10] <- NA
+  na_first[20] <- NaN
+  nan_first <- x
+  nan_first[10] <- NaN
+  nan_first[20] <- NA
+  for (k in c(1, 5, 12, 13, 24, 25, 44, 45, 100, 150, 200, 256, 290, 299, 300)) {
+    expect_bits(native("Rf_select", as.integer(k), 300L, na_first), NA_real_,
+                label = paste("NA first, k =", k))
+    expect_bits(native("Rf_select", as.integer(k), 300L, nan_first), NaN,
+                label = paste("NaN first, k =", k))
+  }
+  made <- list(
+    list(x = c(Inf, -Inf), k = 1L, why = "Inf - Inf"),
+    list(x = c(0, Inf, 2), k = 2L, why = "0 * Inf"),
+    list(x = c(x[1:100], Inf, 0, x[101:200]), k = 150L, why = "0 * Inf in a wide row")
+  )
+  for (case in made) {
+    got <- native("Rf_select", case$k, length(case$x), case$x)
+    expect_true(is.nan(got), label = case$why)  # NaN, not NA
+  }
+  expect_bits(native("Rf_select", 2L, 3L, c(1, 2, 3, NA)), 11)  # past n: not read
+  expect_bits(checked(select_sum(c(1, NaN, NA), 2)), NaN)
 })
 
 test_that("wide rows, held on the heap, agree with the recursion in both sweeps", {

@@ -1,0 +1,51 @@
+# Time against n for select_sum(), psychotools and the literal recursion, on
+# log scales, at k = n / 2 (the widest table), written to bench/select_sum.png
+# with base R graphics. The recursion is timed only while it finishes in
+# seconds: its 2 B(n + 1, k) - 1 calls grow like 2^n.
+source("bench/common.R")
+
+literal_select <- function(k, n, x) {
+  if (k == 0) return(1)
+  if (k > n) return(0)
+  a <- literal_select(k, n - 1, x)
+  t <- x[[n]]
+  b <- literal_select(k - 1, n - 1, x)
+  b * t + a
+}
+
+set.seed(3)
+sizes <- round(10^seq(log10(4), 4, length.out = 22))
+sizes <- unique(sizes + sizes %% 2)  # even, so k = n / 2 is whole
+ours <- vapply(sizes, function(n) {
+  x <- exp(-rnorm(n))
+  median_of(function() select_sum(x, n / 2), max_iterations = 1000)
+}, 0)
+psycho <- vapply(sizes, function(n) {
+  beta <- rnorm(n)
+  median_of(function() psychotools::elementary_symmetric_functions(beta, order = 0L),
+            max_iterations = 1000)
+}, 0)
+recursion_sizes <- sizes[sizes <= 18]
+recursion <- vapply(recursion_sizes, function(n) {
+  x <- exp(-rnorm(n))
+  median_of(function() literal_select(n / 2, n, x), min_iterations = 3, max_iterations = 1000)
+}, 0)
+
+print(data.frame(n = sizes, select_sum = fmt_time(ours), psychotools = fmt_time(psycho),
+                 recursion = c(fmt_time(recursion), rep("", length(sizes) - length(recursion)))),
+      row.names = FALSE)
+
+png("bench/select_sum.png", width = 800, height = 560, res = 110)
+range_y <- range(c(ours, psycho, recursion))
+plot(sizes, psycho, log = "xy", type = "b", pch = 17, col = "darkorange3", ylim = range_y,
+     xlab = "n (k = n / 2)", ylab = "median time per call (s)", las = 1,
+     main = "Elementary symmetric sum of order n / 2")
+lines(sizes, ours, type = "b", pch = 19, col = "navy")
+lines(recursion_sizes, recursion, type = "b", pch = 15, col = "firebrick")
+legend("topleft", bty = "n", pch = c(15, 17, 19), lty = 1,
+       col = c("firebrick", "darkorange3", "navy"),
+       legend = c("the literal recursion, in R", "psychotools (every order)",
+                  "calvorn::select_sum"))
+grid(equilogs = FALSE)
+invisible(dev.off())
+cat("wrote bench/select_sum.png\n")

@@ -1,0 +1,181 @@
+// The symmetric-sum kernel timed in C++ alone, beside the limit of its row:
+// a sweep that only stores (aligned 32-byte stores over the same slots, step
+// by step), measured in the same run. First it compares every path with a
+// plain evaluation of the recursion's table on random inputs, to the bit;
+// with --compare-only it stops there (`make kernel-check`, as CI runs it).
+// Built and run by `make bench-kernel`.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "symmetric_sum_kernel.h"
+
+using calvorn::RowVectors;
+
+namespace {
+
+// The table row by row, one scalar at a time, as the recursion defines it.
+// volatile keeps the compiler from fusing the multiply and the add.
+double plain_table(const std::vector<double>& x, int k, int n) {
+  std::vector<double> e(k + 1, 0.0);
+  e[0] = 1.0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = std::min(j, k); i >= 1; --i) {
+      volatile double product = e[i - 1] * x[j - 1];
+      e[i] = product + e[i];
+    }
+  return e[k];
+}
+
+double seconds_of_best(int repeats, double (*run)(void*), void* state) {
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    volatile double sink = run(state);
+    (void)sink;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+struct Case {
+  const std::vector<double>* x;
+  int k, n;
+  RowVectors vectors;
+};
+
+double run_kernel(void* state) {
+  const Case& c = *static_cast<Case*>(state);
+  double sum = 0;
+  calvorn::symmetric_sum(c.x->data(), c.k, c.n, &sum, c.vectors);
+  return sum;
+}
+
+// What the row's stores alone cost: the same steps over the same slots
+// (k (n - k + 1) entries), every slot written, with aligned 32-byte stores
+// where the processor has AVX2.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void store_steps(double* row, const double* x, int n,
+                                                 int width, int hi_of_step) {
+  for (int j = 1; j <= n; ++j) {
+    const __m256d v = _mm256_set1_pd(x[j - 1]);
+    const int count = std::min(width, hi_of_step), lo = width - count;
+    int p = lo & ~3;
+    for (; p + 3 < width + 1; p += 4) _mm256_store_pd(row + p, v);
+    __asm__ volatile("" ::"r"(row) : "memory");
+  }
+}
+#endif
+
+double run_store_only(void* state) {
+  const Case& c = *static_cast<Case*>(state);
+  const int m = c.n - c.k, width = std::min(c.k, m) + 1;
+  std::vector<double> storage(width + 8);
+  double* row = storage.data();
+  while (reinterpret_cast<std::uintptr_t>(row) % 32 != 0) ++row;
+    // n steps of width slots is the table's (min + 1) (max + 1) entries, within
+    // a few percent of k (n - k + 1) for the rows timed here.
+#if defined(__x86_64__)
+  store_steps(row, c.x->data(), std::max(c.k, m) + 1, width, width);
+#else
+  for (int j = 1; j <= std::max(c.k, m) + 1; ++j) {
+    for (int p = 0; p < width; ++p) row[p] = (*c.x)[j - 1];
+    __asm__ volatile("" ::"r"(row) : "memory");
+  }
+#endif
+  return row[width - 1];
+}
+
+// The NaN a sum that is not a number carries: the first NaN element, or a
+// quiet NaN the arithmetic made.
+double expected(const std::vector<double>& x, int k, int n) {
+  const double sum = plain_table(x, k, n);
+  if (!std::isnan(sum)) return sum;
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(x[i])) return x[i];
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every path against the plain table, to the bit, on values near 1 (so that
+// wide sums stay finite) and on values of both signs and every magnitude with
+// zeros, infinities and NaNs among them.
+int compare_with_table(const std::vector<double>& x, const char* what) {
+  int mismatches = 0, compared = 0;
+  // Rows in registers need a table of 2^15 entries for AVX2 to be asked, so
+  // the narrow orders are compared at n = 3000 too.
+  for (int n : {40, 300, 700, 1500, 3000}) {
+    std::vector<double> y(x.begin(), x.begin() + n);
+    for (int k = 0; k <= n; k += (k < 60 || n - k < 60) ? 1 : 7) {
+      const double want = expected(y, k, n);
+      for (RowVectors v : {RowVectors::widest, RowVectors::pairs}) {
+        double got = 0;
+        calvorn::symmetric_sum(y.data(), k, n, &got, v);
+        ++compared;
+        if (!same_bits(got, want) && ++mismatches <= 5)
+          std::printf("MISMATCH (%s) n = %d k = %d: %a, not %a\n", what, n, k, got, want);
+      }
+    }
+  }
+  std::printf("%s: %d sums compared with the plain table, %d differ\n", what, compared,
+              mismatches);
+  return mismatches;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool compare_only = argc > 1 && std::strcmp(argv[1], "--compare-only") == 0;
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> uniform(0.5, 1.5);
+  std::vector<double> x(10000), awkward(10000);
+  for (double& v : x) v = uniform(random);
+  std::uniform_int_distribution<int> pick(0, 999), exponent(-30, 30);
+  const double specials[] = {0.0,
+                             -0.0,
+                             -1.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+  for (std::size_t i = 0; i < awkward.size(); ++i) {
+    const int p = pick(random);
+    // specials only among the first 40, so that longer sums are not all NaN
+    awkward[i] = i < 40 && p < 60
+                     ? specials[p % 6]
+                     : (p < 500 ? -1 : 1) * std::ldexp(uniform(random), exponent(random));
+  }
+  awkward[2500] = specials[3];  // and an infinity in the widest rows
+
+  int mismatches = compare_with_table(x, "near 1");
+  mismatches += compare_with_table(awkward, "awkward");
+  if (compare_only) return mismatches == 0 ? 0 : 1;
+
+  std::printf("\n%6s %6s %12s %14s %14s %10s\n", "n", "k", "entries", "widest ns/e",
+              "pairs ns/e", "store ns/e");
+  const int n = 4000;
+  for (int k : {12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000, 3000,
+                3950, 3975, 3987}) {
+    const double entries = double(k) * (n - k + 1);
+    const int repeats = entries < 1e6 ? 200 : 40;
+    Case widest{&x, k, n, RowVectors::widest}, pairs{&x, k, n, RowVectors::pairs};
+    const double t_widest = seconds_of_best(repeats, run_kernel, &widest);
+    const double t_pairs = seconds_of_best(repeats, run_kernel, &pairs);
+    const double t_store = seconds_of_best(repeats, run_store_only, &widest);
+    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f\n", n, k, entries,
+                t_widest / entries * 1e9, t_pairs / entries * 1e9,
+                t_store / entries * 1e9);
+  }
+  return mismatches == 0 ? 0 : 1;
+}

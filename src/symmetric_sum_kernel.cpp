@@ -1,0 +1,283 @@
+#include "symmetric_sum_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "cpu_features.h"
+#include "rounded.h"
+#include "row_update.h"
+
+// The recursion re-evaluates shared subproblems (2 B(n+1, k) - 1 calls) and
+// nests n + 1 frames deep, so it is evaluated here as a table instead. Write
+// m = n - k. e(k, n) needs exactly the e(i, j) with 0 <= i <= k and
+// 0 <= j - i <= m, a (k+1) x (m+1) grid. Sweeping it one element x[j-1] at a
+// time, each entry of step j needs two entries of step j - 1, so one row of
+// min(k, m) + 1 values, updated in place from the top down, is the whole
+// state. Every entry is formed exactly as the recursion forms it: the product
+// of the same two operands rounded to double, then the same sum rounded, so
+// the result carries the recursion's bits.
+
+namespace calvorn {
+namespace {
+
+#if defined(__GNUC__)
+typedef long long index_pair __attribute__((vector_size(16)));
+
+// {below[1], current[0]}: the pair's slots shifted up by one, the slot below
+// coming in. One shuffle in registers: built from its elements, gcc goes
+// through the stack and stalls on the reload.
+inline double_pair shift_in(double_pair below, double_pair current) {
+#if defined(__clang__)
+  return __builtin_shufflevector(below, current, 1, 2);
+#else
+  return __builtin_shuffle(below, current, index_pair{1, 2});
+#endif
+}
+#endif
+
+// Once every step updates the same slots (the steady part of the sweep), a
+// narrow row is held in registers for the rest of it, so a step costs one
+// multiply and one add of latency instead of a store and a reload per slot.
+// Slots below the needed range are then updated too, which is harmless: no
+// needed entry reads them (e(i, j) with j - i <= m reads only such entries).
+// Up to 12 slots go in scalar registers, up to 24 in pairs, and with AVX2 up
+// to 44 in quads.
+constexpr int scalar_register_width = 12;
+constexpr int pair_register_width = 24;
+
+template <int width, bool by_order>
+void steady_in_scalars(const double* x, int first, int n, double* row) {
+  double r[width + 1];
+  for (int p = 0; p <= width; ++p) r[p] = row[p];
+  for (int i = first - 1; i < n; ++i) {  // step i + 1; i + 1 <= n cannot overflow
+    const double xj = x[i];
+#pragma GCC unroll 16
+    for (int p = width; p >= 1; --p)
+      // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
+      // packing pairs of these scalars, which lengthens the chain threefold.
+      r[p] = rounded(by_order ? rounded(r[p - 1] * xj) + r[p]
+                              : rounded(r[p] * xj) + r[p - 1]);
+    if (!by_order) r[0] = rounded(r[0] * xj) + 0.0;
+  }
+  for (int p = 0; p <= width; ++p) row[p] = r[p];
+}
+
+#if defined(__GNUC__)
+// Rows of 13 to 24 slots, two to a register. The neighbour operand of a pair
+// is built from it and the pair below with one shuffle. Lanes above the row's
+// top slot are padding: they read real slots but nothing reads them.
+template <int pairs, bool by_order>
+void steady_in_pairs(const double* x, int first, int n, int width, double* row) {
+  double_pair v[pairs];
+  for (int q = 0; q < pairs; ++q) {
+    const int p = 2 * q;
+    v[q] = double_pair{row[p], p + 1 <= width ? row[p + 1] : 0.0};
+  }
+  for (int i = first - 1; i < n; ++i) {
+    const double xj = x[i];
+    const double_pair xx = {xj, xj};
+#pragma GCC unroll 16
+    for (int q = pairs - 1; q >= 0; --q) {
+      // Below pair 0 there is nothing: by gap that is the recursion's +0.0;
+      // by order, slot 0's own lane is left to drift and the constant 1 it
+      // stands for is shifted in, which keeps slot 0 off the dependency chain.
+      const double_pair shifted = q > 0      ? shift_in(v[q - 1], v[q])
+                                  : by_order ? double_pair{0.0, 1.0}
+                                             : shift_in(double_pair{0.0, 0.0}, v[q]);
+      v[q] = by_order ? rounded(rounded(shifted * xx) + v[q])
+                      : rounded(rounded(v[q] * xx) + shifted);
+    }
+  }
+  for (int q = 0; q < pairs; ++q) {
+    const int p = 2 * q;
+    row[p] = v[q][0];
+    if (p + 1 <= width) row[p + 1] = v[q][1];
+  }
+  if (by_order) row[0] = 1.0;
+}
+#endif
+
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+// Rows of 25 to 44 slots, four to an AVX register, as steady_in_pairs does
+// with two. By order, slot 0's lane drifts and the constant 1 is put in its
+// place in the operand that reads it.
+template <int quads, bool by_order>
+__attribute__((target("avx2"))) void steady_in_quads(const double* x, int first, int n,
+                                                     int width, double* row) {
+  alignas(32) double padded[4 * quads];
+  for (int p = 0; p < 4 * quads; ++p) padded[p] = p <= width ? row[p] : 0.0;
+  __m256d v[quads];
+  for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(padded + 4 * q);
+  const __m256d zero = _mm256_setzero_pd(),
+                one_in_slot_0 = _mm256_set_pd(0.0, 0.0, 1.0, 0.0);
+  for (int i = first - 1; i < n; ++i) {
+    const __m256d xx = _mm256_set1_pd(x[i]);
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q) {
+      __m256d shifted = shifted_down(q > 0 ? v[q - 1] : zero, v[q]);
+      if (by_order && q == 0) shifted = _mm256_blend_pd(shifted, one_in_slot_0, 0x2);
+      v[q] = quad_from<by_order>(v[q], shifted, xx);
+    }
+  }
+  for (int q = 0; q < quads; ++q) _mm256_store_pd(padded + 4 * q, v[q]);
+  for (int p = 0; p <= width; ++p) row[p] = padded[p];
+  if (by_order) row[0] = 1.0;
+}
+
+constexpr int quad_register_width = 44;
+
+template <bool by_order, int quads = (quad_register_width + 4) / 4>
+struct QuadSweep {
+  static bool run(const double* x, int w, int first, int n, double* row) {
+    if ((w + 4) / 4 != quads)
+      return QuadSweep<by_order, quads - 1>::run(x, w, first, n, row);
+    steady_in_quads<quads, by_order>(x, first, n, w, row);
+    return true;
+  }
+};
+template <bool by_order>
+struct QuadSweep<by_order, (pair_register_width + 4) / 4 - 1> {
+  static bool run(const double*, int, int, int, double*) { return false; }
+};
+#endif
+
+// Picks the register sweep for a width known only at run time; false when
+// the row is too wide for registers.
+template <bool by_order, int width = scalar_register_width>
+struct ScalarSweep {
+  static bool run(const double* x, int w, int first, int n, double* row) {
+    if (w != width) return ScalarSweep<by_order, width - 1>::run(x, w, first, n, row);
+    steady_in_scalars<width, by_order>(x, first, n, row);
+    return true;
+  }
+};
+template <bool by_order>
+struct ScalarSweep<by_order, -1> {
+  static bool run(const double*, int, int, int, double*) { return false; }
+};
+
+template <bool by_order, int pairs = (pair_register_width + 2) / 2>
+struct PairSweep {
+  static bool run(const double* x, int w, int first, int n, double* row) {
+#if defined(__GNUC__)
+    if ((w + 2) / 2 != pairs)
+      return PairSweep<by_order, pairs - 1>::run(x, w, first, n, row);
+    steady_in_pairs<pairs, by_order>(x, first, n, w, row);
+    return true;
+#else
+    return false;
+#endif
+  }
+};
+template <bool by_order>
+struct PairSweep<by_order, (scalar_register_width + 1) / 2> {
+  static bool run(const double*, int, int, int, double*) { return false; }
+};
+
+template <bool by_order>
+bool steady_in_registers(const double* x, int w, int first, int n, double* row,
+                         bool quads) {
+  if (w <= scalar_register_width) return ScalarSweep<by_order>::run(x, w, first, n, row);
+  if (w <= pair_register_width) return PairSweep<by_order>::run(x, w, first, n, row);
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  if (quads && w <= quad_register_width)
+    return QuadSweep<by_order>::run(x, w, first, n, row);
+#endif
+  (void)quads;
+  return false;
+}
+
+// One step of a row in memory, with the widest vectors chosen for the call.
+template <bool by_order>
+inline void update_row(double* row, double x, int lo, int hi, bool quads) {
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  if (quads) return update_row_quads<by_order>(row, x, lo, hi);
+#endif
+  (void)quads;
+  update_row_pairs<by_order>(row, x, lo, hi);
+}
+
+// k <= m: the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1 throughout
+// and row[i] = e(i, j) = 0 until step i fills it. From step k on, every step
+// updates slots 1..k (minus those no longer needed near the end).
+void sweep_by_order(const double* x, int k, int n, double* row, bool quads) {
+  const int m = n - k;
+  row[0] = 1.0;
+  std::fill(row + 1, row + k + 1, 0.0);
+  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
+    const int j = i + 1;
+    if (j == k && steady_in_registers<true>(x, k, j, n, row, quads)) return;
+    update_row<true>(row, x[j - 1], std::max(1, j - m), std::min(j, k), quads);
+  }
+}
+
+// m < k: the row holds e(j - d, j) for d = 0..m; slots not yet reached hold
+// e(0, j) = 1. Slot 0 has no left neighbour: its same-order term is
+// e(j, j - 1) = 0, added as the recursion adds it (it turns -0 into +0).
+// From step m + 1 on, every step updates slots 0..m (minus those no longer
+// needed near the end).
+void sweep_by_gap(const double* x, int k, int n, double* row, bool quads) {
+  const int m = n - k;
+  std::fill(row, row + m + 1, 1.0);
+  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
+    const int j = i + 1;
+    if (j == m + 1 && steady_in_registers<false>(x, m, j, n, row, quads)) return;
+    const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
+    const double xj = x[j - 1];
+    update_row<false>(row, xj, std::max(lo, 1), hi, quads);
+    if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
+  }
+}
+
+// Asking the processor costs about 2 us on a virtual machine (CPUID traps to
+// the hypervisor), so AVX2 is considered only for rows that do not fit the
+// pair registers and tables of at least 2^15 entries, where the wider sweep
+// saves twice that or more (0.1 instead of 0.25 ns per entry).
+constexpr double quad_table_entries = 32768.0;
+
+// The sum is NaN exactly when some entry of the table is; a NaN element
+// reaches e(k, n) through every later entry, so it is the first such element,
+// or else one the arithmetic made.
+double nan_of_sum(const double* x, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(x[i])) return x[i];
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
+  const int m = n - k;
+  const int slots = std::min(k, m) + 1;
+  const double entries = static_cast<double>(k) * (m + 1);
+  const bool quads = vectors == RowVectors::widest && slots - 1 > pair_register_width &&
+                     entries >= quad_table_entries && cpu_has_avx2();
+  // Small rows live on the stack; a larger one is taken from the heap without
+  // exceptions, so a failed allocation is an answer, not an unwinding. Both
+  // start on a 64-byte line, for aligned AVX stores and the straddle-free
+  // loads update_row_quads arranges (new[] promises 16).
+  alignas(64) double on_stack[64];
+  double* const on_heap = slots > 64 ? new (std::nothrow) double[slots + 8] : nullptr;
+  if (slots > 64 && on_heap == nullptr) return false;
+  double* row = on_stack;
+  if (on_heap != nullptr) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(on_heap);
+    row = on_heap + ((64 - address % 64) % 64) / sizeof(double);
+  }
+  double sum;
+  if (k <= m) {
+    sweep_by_order(x, k, n, row, quads);
+    sum = row[k];
+  } else {
+    sweep_by_gap(x, k, n, row, quads);
+    sum = row[m];
+  }
+  delete[] on_heap;
+  *result = std::isnan(sum) ? nan_of_sum(x, n) : sum;
+  return true;
+}
+
+}  // namespace calvorn
