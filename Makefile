@@ -15,7 +15,7 @@ VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
 DEPS_R := r-base-dev=cmd:Rscript r-cran-testthat=R:testthat
 DEPS_BENCH := r-cran-bench=R:bench r-cran-psychotools=R:psychotools r-cran-stringi=R:stringi
-DEPS_CHECK := qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
+DEPS_CHECK := pandoc=cmd:pandoc qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
 	texlive-latex-recommended texlive-fonts-recommended
 DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
