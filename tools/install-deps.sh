@@ -8,22 +8,27 @@
 # says what to run and fails.
 set -eu
 
-missing=""
-for spec in "$@"; do
-  pkg=${spec%%=*}
-  probe=${spec#*=}
-  [ "$probe" = "$spec" ] && probe=""
-  case "$probe" in
-    R:*) command -v Rscript >/dev/null 2>&1 &&
-           Rscript -e "quit(status = !requireNamespace('${probe#R:}', quietly = TRUE))" \
-             >/dev/null 2>&1 && continue ;;
-    cmd:*) command -v "${probe#cmd:}" >/dev/null 2>&1 && continue ;;
-    file:*) [ -e "${probe#file:}" ] && continue ;;
-    *) dpkg -s "$pkg" >/dev/null 2>&1 && continue ;;
-  esac
-  missing="$missing $pkg"
-done
+# Prints the Debian names of the packages given whose probe fails.
+missing_of() {
+  missing=""
+  for spec in "$@"; do
+    pkg=${spec%%=*}
+    probe=${spec#*=}
+    [ "$probe" = "$spec" ] && probe=""
+    case "$probe" in
+      R:*) command -v Rscript >/dev/null 2>&1 &&
+             Rscript -e "quit(status = !requireNamespace('${probe#R:}', quietly = TRUE))" \
+               >/dev/null 2>&1 && continue ;;
+      cmd:*) command -v "${probe#cmd:}" >/dev/null 2>&1 && continue ;;
+      file:*) [ -e "${probe#file:}" ] && continue ;;
+      *) dpkg -s "$pkg" >/dev/null 2>&1 && continue ;;
+    esac
+    missing="$missing $pkg"
+  done
+  echo "$missing"
+}
 
+missing=$(missing_of "$@")
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -35,6 +40,14 @@ if ! command -v apt-get >/dev/null 2>&1; then
   echo "Missing:$missing, and there is no apt-get here to install them." >&2
   exit 1
 fi
+# Targets run side by side (make platforms makes its root file systems in
+# parallel) would otherwise meet at apt's own lock and fail there: one
+# installs at a time, and each looks again at what is missing once it is its
+# turn, since the one before may have installed it.
+exec 8>/var/lock/calvorn-install-deps.lock
+flock 8
+missing=$(missing_of "$@")
+[ -z "$missing" ] && exit 0
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

@@ -8,6 +8,9 @@ set -eu
 here=$(dirname "$0")
 "$here/../install-deps.sh" qemu-user-static=cmd:qemu-aarch64-static \
   binfmt-support=cmd:update-binfmts
+# One at a time: runs side by side would otherwise both mount binfmt_misc.
+exec 7>/var/lock/calvorn-binfmt.lock
+flock 7
 binfmt=/proc/sys/fs/binfmt_misc
 if [ ! -e "$binfmt/register" ]; then
   mount -t binfmt_misc binfmt_misc "$binfmt"
