@@ -32,15 +32,28 @@ if [ -f "$root/.complete" ]; then
   exit 0
 fi
 
+# Removes a tree that may be left over from an interrupted build. mmdebstrap
+# mounts /proc, /sys and parts of /dev inside the tree while it works, and a
+# build that was killed can leave them there: unmount them first, and never
+# let rm cross into another file system (the machine's /dev/shm among them).
+discard() {
+  for tree in "$@"; do
+    [ -e "$tree" ] || continue
+    awk -v p="$tree/" 'index($2, p) == 1 { print $2 }' /proc/mounts | sort -r |
+      while read -r mounted; do umount -l "$mounted"; done
+    rm -rf --one-file-system "$tree"
+  done
+}
+
 mirror=$("$here/apt-mirror.sh")
 log=$root.log
-rm -rf "$root" "$root.partial"
+discard "$root" "$root.partial"
 echo "Making the $suite $arch root file system (about 1 to 8 minutes; log: $log)" >&2
 started=$(date +%s)
 if ! mmdebstrap --mode=root --variant=minbase --architectures="$arch" \
   --include="$packages" "$suite" "$root.partial" "$mirror" >"$log" 2>&1; then
   tail -30 "$log" >&2
-  rm -rf "$root.partial"
+  discard "$root.partial"
   exit 1
 fi
 touch "$root.partial/.complete"
