@@ -36,13 +36,23 @@ print(data.frame(n = sizes, select_sum = fmt_time(ours), psychotools = fmt_time(
       row.names = FALSE)
 
 png("bench/select_sum.png", width = 800, height = 560, res = 110)
+par(mar = c(4.5, 5, 3, 1))
 range_y <- range(c(ours, psycho, recursion))
 plot(sizes, psycho, log = "xy", type = "b", pch = 17, col = "darkorange3", ylim = range_y,
-     xlab = "n (k = n / 2)", ylab = "median time per call (s)", las = 1,
+     xlab = "n (k = n / 2)", ylab = "", axes = FALSE,
      main = "Elementary symmetric sum of order n / 2")
+# Times as a reader says them, and n at round values, whatever the font's width.
+seconds <- 10^(-6:0)
+axis(2, at = seconds, las = 1, cex.axis = 0.9,
+     labels = c("1 \u00b5s", "10 \u00b5s", "100 \u00b5s", "1 ms", "10 ms", "100 ms", "1 s"))
+axis(1, at = c(4, 10, 30, 100, 300, 1000, 3000, 10000), cex.axis = 0.9,
+     labels = c("4", "10", "30", "100", "300", "1000", "3000", "10 000"))
+box()
+mtext("median time per call", side = 2, line = 3.8)
 lines(sizes, ours, type = "b", pch = 19, col = "navy")
 lines(recursion_sizes, recursion, type = "b", pch = 15, col = "firebrick")
-legend("topleft", bty = "n", pch = c(15, 17, 19), lty = 1,
+# Top left, right of the recursion's steep line, above the other two.
+legend(x = 25, y = max(range_y), bty = "n", pch = c(15, 17, 19), lty = 1,
        col = c("firebrick", "darkorange3", "navy"),
        legend = c("the literal recursion, in R", "psychotools (every order)",
                   "calvorn::select_sum"))
