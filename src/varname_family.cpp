@@ -36,19 +36,25 @@ FamilyScan scan_family(SEXP names, double* values) {
   family.encoding = Rf_getCharCE(first);
   values[0] = head.value;
 
-  // The rest through the element pointers, read once. No R call below can
-  // allocate, so they stay valid; bytes end at the NUL every CHARSXP has.
-  const SEXP* strings = STRING_PTR_RO(names);
-  for (R_xlen_t i = 1; i < count && i <= fetch_ahead; ++i) {
-    __builtin_prefetch(strings[i]);
-    __builtin_prefetch(reinterpret_cast<const char*>(strings[i]) + 64);
+  // The rest through the element pointers, read once, when R holds them as
+  // an array (every ordinary character vector); nothing below allocates on
+  // that path, so they stay valid. DATAPTR_OR_NULL never makes an array: an
+  // ALTREP vector without one is read element by element with STRING_ELT,
+  // since asking it for an array could expand it whole, or raise an error
+  // for a class that cannot give one.
+  const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(names));
+  if (strings != nullptr) {
+    for (R_xlen_t i = 1; i < count && i <= fetch_ahead; ++i) {
+      __builtin_prefetch(strings[i]);
+      __builtin_prefetch(reinterpret_cast<const char*>(strings[i]) + 64);
+    }
   }
   for (R_xlen_t i = 1; i < count; ++i) {
-    if (i + fetch_ahead < count) {
+    if (strings != nullptr && i + fetch_ahead < count) {
       __builtin_prefetch(strings[i + fetch_ahead]);
       __builtin_prefetch(reinterpret_cast<const char*>(strings[i + fetch_ahead]) + 64);
     }
-    const char* bytes = R_CHAR(strings[i]);
+    const char* bytes = R_CHAR(strings != nullptr ? strings[i] : STRING_ELT(names, i));
     if (scan_plain_member(bytes, family.stem, family.stem_length, &values[i])) continue;
     const NameScan name =
         scan_family_member(bytes, std::strlen(bytes), family.stem, family.stem_length);

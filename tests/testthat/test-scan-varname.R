@@ -125,6 +125,8 @@ test_that("a deferred vector of names is scanned as it is", {
   # as.character() of a sequence is an ALTREP vector; its first name fails
   # without the rest being made.
   expect_bits(native("Rf_scanVarname", as.character(1:1e6)), list(msg_begin, NA_real_))
+  # "-1", "-2", ...: a family with the stem "-", read element by element.
+  expect_bits(native("Rf_scanVarname", as.character(-(1:1000))), list("-", as.numeric(1:1000)))
 })
 
 test_that("the stem keeps the first name's encoding mark", {
