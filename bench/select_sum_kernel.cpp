@@ -67,12 +67,10 @@ double run_kernel(void* state) {
 // where the processor has AVX2.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void store_steps(double* row, const double* x, int n,
-                                                 int width, int hi_of_step) {
+                                                 int width) {
   for (int j = 1; j <= n; ++j) {
     const __m256d v = _mm256_set1_pd(x[j - 1]);
-    const int count = std::min(width, hi_of_step), lo = width - count;
-    int p = lo & ~3;
-    for (; p + 3 < width + 1; p += 4) _mm256_store_pd(row + p, v);
+    for (int p = 0; p + 3 < width + 1; p += 4) _mm256_store_pd(row + p, v);
     __asm__ volatile("" ::"r"(row) : "memory");
   }
 }
@@ -84,10 +82,10 @@ double run_store_only(void* state) {
   std::vector<double> storage(width + 8);
   double* row = storage.data();
   while (reinterpret_cast<std::uintptr_t>(row) % 32 != 0) ++row;
-    // n steps of width slots is the table's (min + 1) (max + 1) entries, within
-    // a few percent of k (n - k + 1) for the rows timed here.
+  // n steps of width slots is the table's (min + 1) (max + 1) entries, within
+  // a few percent of k (n - k + 1) for the rows timed here.
 #if defined(__x86_64__)
-  store_steps(row, c.x->data(), std::max(c.k, m) + 1, width, width);
+  store_steps(row, c.x->data(), std::max(c.k, m) + 1, width);
 #else
   for (int j = 1; j <= std::max(c.k, m) + 1; ++j) {
     for (int p = 0; p < width; ++p) row[p] = (*c.x)[j - 1];

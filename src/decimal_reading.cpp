@@ -23,17 +23,21 @@ constexpr long long exponent_limit = 100000;
 }  // namespace
 
 double read_decimal(const unsigned char* s, std::size_t length) {
-  // The value is the integer of all the digits times 10^-decimals.
+  // The value is the integer of all the digits times 10^-decimals, where
+  // decimals counts the digits after the last point.
   long long decimals = 0;
-  for (std::size_t j = 0; j < length; ++j) decimals = s[j] == '.' ? 0 : decimals + 1;
-
   char text[kept_digits + 1 + 32];  // digits, the sticky 1, "e" and an exponent
   std::size_t kept = 0;
   long long dropped = 0;
   bool dropped_nonzero = false;
   for (std::size_t j = 0; j < length; ++j) {
     const unsigned char c = s[j];
-    if (c == '.' || (kept == 0 && c == '0')) continue;  // leading zeros add nothing
+    if (c == '.') {
+      decimals = 0;
+      continue;
+    }
+    ++decimals;
+    if (kept == 0 && c == '0') continue;  // leading zeros add nothing
     if (kept < kept_digits) {
       text[kept++] = static_cast<char>(c);
     } else {
