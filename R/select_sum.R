@@ -1,9 +1,11 @@
-#' Elementary symmetric sum of order k
+#' Elementary symmetric sums of order k
 #'
 #' `select_sum(x, k, n)` is the elementary symmetric sum of order `k` over
 #' the first `n` elements of `x`: the sum, over every way of choosing `k` of
 #' `x[1], ..., x[n]`, of the product of the chosen elements. Order 0 is 1,
 #' order 1 the sum, order `n` the product, and any order above `n` is 0.
+#' Given several orders, it returns the sum of each: `select_sum(x,
+#' 0:length(x))` is every order at once.
 #'
 #' The value is defined by the recursion
 #' \deqn{e(0, n) = 1,\quad e(k, n) = 0 \textrm{ for } k > n,}{e(0, n) = 1, e(k, n) = 0 for k > n,}
@@ -13,24 +15,35 @@
 #' `k`, `n` and `x` to the bit, on every platform, but it is computed without
 #' recursion: one pass over the elements keeps a row of `min(k, n - k) + 1`
 #' partial sums, so the cost is `k * (n - k + 1)` multiply-adds and the memory
-#' a few bytes per order, whatever `n` is.
+#' a few bytes per order, whatever `n` is. Each order of a vector `k` is
+#' evaluated on its own, exactly as a call with that order alone.
 #'
-#' Elements after the `n`-th are not read. `NA`, `NaN` and infinities enter
-#' the arithmetic like any other double. When the sum is not a number it is
-#' the first of `x[1], ..., x[n]` that is `NA` or `NaN`, as it is (so
-#' `c(NA, NaN)` gives `NA` and `c(NaN, NA)` gives `NaN`, at every `k` and on
-#' every platform), or `NaN` when no element is one and the arithmetic made
-#' it (`0 * Inf`, `Inf - Inf`).
+#' Only the first `n` elements are read, where they lie: a compact sequence
+#' such as `1:1e9` is not expanded, and an integer or logical `x` is
+#' converted element by element (`NA` to `NA_real_`), never copied whole. A
+#' long vector can be used with an explicit `n` of at most 2147483647 (`n` is
+#' a 32-bit integer). `NA`, `NaN` and infinities enter the arithmetic like
+#' any other double. When the sum is not a number it is the first of `x[1],
+#' ..., x[n]` that is `NA` or `NaN`, as it is (so `c(NA, NaN)` gives `NA` and
+#' `c(NaN, NA)` gives `NaN`, at every `k` and on every platform), or `NaN`
+#' when no element is one and the arithmetic made it (`0 * Inf`, `Inf -
+#' Inf`).
 #'
-#' @param x A numeric vector.
-#' @param k The order: a single non-negative whole number.
+#' A long sum answers an interrupt (Ctrl-C, or Esc in a GUI) within
+#' milliseconds, as R's own loops do: the interrupt condition is signalled
+#' and no value is returned.
+#'
+#' @param x A numeric or logical vector.
+#' @param k The orders: whole numbers from 0 to 2147483647 (a 32-bit
+#'   integer), one or several.
 #' @param n How many leading elements of `x` to use: a single whole number
-#'   from 0 to `length(x)`. Defaults to all of them.
-#' @return A double vector of length 1. Called through `.Call("Rf_select",
-#'   k, n, x, PACKAGE = "calvorn")` with arguments outside these limits, the
-#'   routine returns `NA_real_` (an empty or negative `k`, an empty or missing
-#'   `n`, or `n > length(x)`); a negative `n` gives 1 for `k = 0` and 0
-#'   otherwise.
+#'   from 0 to `length(x)`. Defaults to all of them (which needs a `length(x)`
+#'   of at most 2147483647).
+#' @return A double vector with one sum per element of `k`. The native routine
+#'   behind it, called through `.Call("Rf_select", k, n, x, PACKAGE =
+#'   "calvorn")` with arguments outside these limits, returns `NA_real_`
+#'   (an empty or negative `k`, an empty or missing `n`, or `n > length(x)`);
+#'   a negative `n` gives 1 for `k = 0` and 0 otherwise.
 #' @seealso `psychotools::elementary_symmetric_functions()`, which computes
 #'   every order at once from item difficulties.
 #' @examples
@@ -38,26 +51,71 @@
 #' select_sum(x, 1)  # 2 + 3 + 5
 #' select_sum(x, 2)  # 2*3 + 2*5 + 3*5 = 31
 #' select_sum(x, 3)  # 2*3*5
+#' select_sum(x, 0:4)  # every order, and one above n: 1, 10, 31, 30, 0
 #' select_sum(x, 2, n = 2)  # only the first two elements: 6
-#' select_sum(x, 4)  # 0: no way to choose 4 of 3
+#' select_sum(1:1e9, 2, n = 10)  # reads 10 elements of the sequence
 #' sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
 #' @export
 select_sum <- function(x, k, n = length(x)) {
-  if (!is.numeric(x)) {
-    stop(not_a_vector_message("x", "a numeric vector", x), call. = FALSE)
+  # The common call, one order over a plain vector, is checked in one
+  # expression of tests the byte-code compiler turns into single instructions
+  # (is.double(), is.object(), floor(), comparisons): such calls run in
+  # loops, where the checks must not cost more than the call they guard.
+  # Anything else takes the general checks. A missing `k` is reported here,
+  # by R, when the first test reads it.
+  if (!is.object(k) && (is.double(k) || is.integer(k)) && length(k) == 1L && !is.na(k) &&
+      k >= 0 && k <= 2147483647 && k == floor(k) && !is.object(x) &&
+      (is.double(x) || is.integer(x) || is.logical(x))) {
+    if (missing(n)) {
+      all_of_x <- length(x)
+      if (all_of_x <= 2147483647) return(.Call(.c_select, k, all_of_x, x))
+    } else if (!is.object(n) && (is.double(n) || is.integer(n)) && length(n) == 1L &&
+               !is.na(n) && n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n)) {
+      return(.Call(.c_select, k, n, x))
+    }
   }
-  if (!is_whole_number(k) || k < 0) {
-    stop("`k` must be a single non-negative whole number.", call. = FALSE)
-  }
-  if (!is_whole_number(n) || n < 0 || n > length(x)) {
-    stop(sprintf("`n` must be a single whole number from 0 to length(x) = %.0f.",
-                 as.numeric(length(x))), call. = FALSE)
-  }
-  .Call(.c_select, k, n, x)
+  check_select_arguments(x, k, n, default_n = missing(n))
+  # Several orders: each evaluated as the call with that order alone.
+  sums <- numeric(length(k))
+  for (i in seq_along(k)) sums[[i]] <- .Call(.c_select, k[[i]], n, x)
+  sums
 }
 
-# A single, finite, integral number that fits in a C int.
-is_whole_number <- function(v) {
-  is.numeric(v) && length(v) == 1L && !is.object(v) && !is.na(v) &&
-    abs(v) <= .Machine$integer.max && v == trunc(v)
+largest_order <- 2147483647
+
+# Stops with the message for the first argument select_sum() cannot take.
+check_select_arguments <- function(x, k, n, default_n) {
+  fail <- function(...) stop(sprintf(...), call. = FALSE)
+  if (!is.numeric(x) && !is.logical(x)) {
+    stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
+  }
+  if (!is.numeric(k) || is.object(k)) {
+    stop(not_a_vector_message("k", "whole numbers", k), call. = FALSE)
+  }
+  if (anyNA(k)) fail("`k` must not be NA (element %d is).", which(is.na(k))[[1L]])
+  bad <- which(k != trunc(k))
+  if (length(bad) > 0) fail("`k` must be whole numbers, not %s.", format(k[[bad[[1L]]]]))
+  bad <- which(k < 0)
+  if (length(bad) > 0) fail("`k` must be 0 or more, not %s.", format(k[[bad[[1L]]]]))
+  bad <- which(k > largest_order)
+  if (length(bad) > 0) {
+    fail(paste("`k` = %s is above the largest order select_sum() takes:",
+               "k is a 32-bit integer, from 0 to %.0f."),
+         format(k[[bad[[1L]]]], scientific = FALSE), largest_order)
+  }
+  length_x <- length(x)
+  if (default_n && length_x > largest_order) {
+    fail(paste("`x` has %.0f elements, more than `n` can count: n is a 32-bit integer, so",
+               "at most %.0f leading elements are read. Give `n` to use that many or fewer."),
+         as.numeric(length_x), largest_order)
+  }
+  whole_n <- is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n)
+  if (!whole_n || n < 0 || n > length_x || n > largest_order) {
+    if (length_x <= largest_order) {
+      fail("`n` must be a single whole number from 0 to length(x) = %.0f.", as.numeric(length_x))
+    }
+    fail("`n` must be a single whole number from 0 to %.0f: n is a 32-bit integer.",
+         largest_order)
+  }
+  invisible()
 }

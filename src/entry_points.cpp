@@ -4,12 +4,24 @@
 // from the moment it exists, allocate the result, run the routine, then one
 // Rf_unprotect whose count is the number of protections made on that path,
 // so R's protection stack is left as the call found it. Nothing here raises
-// an R error: bad input is answered inside the result.
+// an R error of its own: bad input is answered inside the result.
+//
+// A numeric vector is "coerced" by reading it where it lies: a double,
+// integer or logical vector is protected as it is and read by region
+// (vector_regions.h), so a compact sequence is never expanded and an integer
+// vector never copied whole; other types go through Rf_coerceVector.
+//
+// A long routine polls for an interrupt. When the user interrupted, the
+// routine stops and returns, and the entry point, after its release, sends
+// the interrupt on with resume_jump(): the call ends as R's own loops end,
+// with no value.
 #include <Rinternals.h>
 
-#include "product.h"
+#include "r_jump.h"
 #include "symmetric_sum.h"
 #include "varname_family.h"
+#include "vector_product.h"
+#include "vector_regions.h"
 #include "visibility.h"
 
 extern "C" {
@@ -20,21 +32,16 @@ CALVORN_EXPORT SEXP Rf_scanVarname(SEXP names);
 
 SEXP Rf_mumul(SEXP x) {
   int protected_count = 0;
-  // Integers and logicals are converted one element at a time, exactly as
-  // Rf_coerceVector would convert them, which saves an 8 n byte copy.
-  const bool read_as_integers = TYPEOF(x) == INTSXP || TYPEOF(x) == LGLSXP;
-  SEXP values = Rf_protect(read_as_integers ? x : Rf_coerceVector(x, REALSXP));
+  SEXP values = Rf_protect(calvorn::read_in_place(x) ? x : Rf_coerceVector(x, REALSXP));
   ++protected_count;
   SEXP result = Rf_protect(Rf_allocVector(REALSXP, 1));
   ++protected_count;
 
-  const R_xlen_t length = Rf_xlength(values);
-  REAL(result)
-  [0] = read_as_integers
-            ? calvorn::product_of_integers(INTEGER(values), length, NA_INTEGER, R_NaReal)
-            : calvorn::product_of_doubles(REAL(values), length);
+  calvorn::PendingJump jump{nullptr};
+  REAL(result)[0] = calvorn::product_of_vector(values, &jump);
 
   Rf_unprotect(protected_count);  // values, result
+  calvorn::resume_jump(jump);
   return result;
 }
 
@@ -44,14 +51,16 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
   ++protected_count;
   SEXP count = Rf_protect(Rf_coerceVector(n, INTSXP));
   ++protected_count;
-  SEXP values = Rf_protect(Rf_coerceVector(x, REALSXP));
+  SEXP values = Rf_protect(calvorn::read_in_place(x) ? x : Rf_coerceVector(x, REALSXP));
   ++protected_count;
   SEXP result = Rf_protect(Rf_allocVector(REALSXP, 1));
   ++protected_count;
 
-  REAL(result)[0] = calvorn::select_from_arguments(order, count, values);
+  calvorn::PendingJump jump{nullptr};
+  REAL(result)[0] = calvorn::select_from_arguments(order, count, values, &jump);
 
   Rf_unprotect(protected_count);  // order, count, values, result
+  calvorn::resume_jump(jump);
   return result;
 }
 
@@ -66,11 +75,17 @@ SEXP Rf_scanVarname(SEXP names) {
   SET_VECTOR_ELT(result, 0, text);
 
   calvorn::FamilyScan family{calvorn::Verdict::empty_family, nullptr, 0, CE_NATIVE};
+  calvorn::PendingJump jump{nullptr};
   SEXP numbers = R_NilValue;
   if (Rf_xlength(strings) > 0) {
     numbers = Rf_protect(Rf_allocVector(REALSXP, Rf_xlength(strings)));
     ++protected_count;
-    family = calvorn::scan_family(strings, REAL(numbers));
+    family = calvorn::scan_family(strings, REAL(numbers), &jump);
+  }
+  if (jump.token != nullptr) {
+    // Interrupted: nothing more is made, so the recorded jump stays valid.
+    Rf_unprotect(protected_count);  // strings, result, text, numbers
+    calvorn::resume_jump(jump);
   }
 
   if (family.verdict == calvorn::Verdict::fits) {

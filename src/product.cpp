@@ -11,8 +11,7 @@ namespace {
 // the multiply. The fast loop below just multiplies; only when it ends in NaN
 // does this second pass find the NaN that came first and return it as it is.
 template <typename Convert, typename Element>
-double first_nan(const Element* x, std::ptrdiff_t n, Convert convert) {
-  double running = 1.0;
+double first_nan(const Element* x, std::ptrdiff_t n, double running, Convert convert) {
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const double element = convert(x[i]);
     if (std::isnan(element)) return element;
@@ -23,26 +22,26 @@ double first_nan(const Element* x, std::ptrdiff_t n, Convert convert) {
 }
 
 template <typename Convert, typename Element>
-double left_product(const Element* x, std::ptrdiff_t n, Convert convert) {
+double left_product(const Element* x, std::ptrdiff_t n, double start, Convert convert) {
   // One multiply latency per element: the order is fixed, so there is no
   // reassociation to win, and the loop carries no test that would lengthen
   // the dependency chain.
-  double running = 1.0;
+  double running = start;
   for (std::ptrdiff_t i = 0; i < n; ++i) running = running * convert(x[i]);
-  if (std::isnan(running)) return first_nan(x, n, convert);
+  if (std::isnan(running)) return first_nan(x, n, start, convert);
   return running;
 }
 
 }  // namespace
 
-double product_of_doubles(const double* x, std::ptrdiff_t n) {
-  return left_product(x, n, [](double v) { return v; });
+double product_of_doubles(const double* x, std::ptrdiff_t n, double running) {
+  return left_product(x, n, running, [](double v) { return v; });
 }
 
 double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
-                           double missing_value) {
+                           double missing_value, double running) {
   return left_product(
-      x, n, [=](int v) { return v == missing ? missing_value : static_cast<double>(v); });
+      x, n, running, [=](int v) { return v == missing ? missing_value : static_cast<double>(v); });
 }
 
 }  // namespace calvorn

@@ -9,18 +9,21 @@
 
 namespace calvorn {
 
-// 1.0 * x[0] * x[1] * ... * x[n-1], each product rounded to double, the
-// running product always the left operand. When the result is NaN it is the
-// first NaN met in that order: an element's own NaN (so R's NA survives) or
-// the NaN a product made, such as 0 * Inf.
-CALVORN_INTERNAL double product_of_doubles(const double* x, std::ptrdiff_t n);
+// running * x[0] * x[1] * ... * x[n-1], each product rounded to double, the
+// running product always the left operand; 1.0 for the whole product, the
+// product so far to go on with the next part of a vector. When the result is
+// NaN (and `running` was not) it is the first NaN met in that order: an
+// element's own NaN (so R's NA survives) or the NaN a product made, such as
+// 0 * Inf. Once NaN, a product stays that NaN, so the caller can stop there.
+CALVORN_INTERNAL double product_of_doubles(const double* x, std::ptrdiff_t n,
+                                           double running = 1.0);
 
 // The same over integers converted one by one as R converts them: `missing`
 // (R's NA_integer_) becomes `missing_value` (R's NA_real_), every other value
 // its exact double. Gives the bits of converting first and multiplying after,
 // without the copy.
 CALVORN_INTERNAL double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
-                                            double missing_value);
+                                            double missing_value, double running = 1.0);
 
 }  // namespace calvorn
 

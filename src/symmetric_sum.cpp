@@ -1,23 +1,71 @@
 #include "symmetric_sum.h"
 
 #include "symmetric_sum_kernel.h"
+#include "vector_regions.h"
 
 namespace calvorn {
+namespace {
 
-double select_from_arguments(SEXP k, SEXP n, SEXP x) {
+static_assert(region_length >= elements_per_read, "a read must fit one region");
+
+// The kernel's reader for a vector that is not a double array in memory.
+struct VectorReader {
+  NumericVector vector;
+  PendingJump* jump;
+};
+
+struct RegionRequest {
+  const NumericVector* vector;
+  R_xlen_t first;
+  int count;
+  double* out;
+};
+
+void read_region(void* request) {
+  const RegionRequest& r = *static_cast<RegionRequest*>(request);
+  read_as_doubles(*r.vector, r.first, r.count, r.out);
+}
+
+bool read_elements(void* context, std::ptrdiff_t first, int count, double* out) {
+  const VectorReader& reader = *static_cast<VectorReader*>(context);
+  // Integers in memory are converted here. An ALTREP vector without a
+  // pointer is read by its class's method, which is R code and may raise an
+  // error, so that call is guarded like the poll: a jump stops the sum.
+  if (reader.vector.integers != nullptr) {
+    read_as_doubles(reader.vector, first, count, out);
+    return true;
+  }
+  RegionRequest request{&reader.vector, first, count, out};
+  return call_into_r(reader.jump, read_region, &request);
+}
+
+}  // namespace
+
+double select_of_vector(int k, int n, SEXP x, PendingJump* jump) {
+  if (!read_in_place(x) || k < 0 || n > Rf_xlength(x)) return R_NaReal;
+  if (k == 0) return 1.0;
+  if (k > n) return 0.0;
+  VectorReader reader{numeric_vector(x), jump};
+  const SumInput input{reader.vector.doubles,
+                       {read_elements, &reader},
+                       {stop_requested, jump, work_between_polls}};
+  double sum = R_NaReal;
+  const SumStatus status = symmetric_sum(input, k, n, &sum);
+  return status == SumStatus::done ? sum : R_NaReal;
+}
+
+double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJump* jump) {
   if (Rf_xlength(k) < 1 || Rf_xlength(n) < 1) return R_NaReal;
   const int order = INTEGER(k)[0], count = INTEGER(n)[0];
   if (count == NA_INTEGER) return R_NaReal;  // k's NA is negative, caught below
-  return inner_select(order, count, x);
+  return select_of_vector(order, count, x, jump);
 }
 
 }  // namespace calvorn
 
 double inner_select(int k, int n, SEXP x) {
-  if (TYPEOF(x) != REALSXP || k < 0 || n > Rf_xlength(x)) return R_NaReal;
-  if (k == 0) return 1.0;
-  if (k > n) return 0.0;
-  double sum;
-  if (!calvorn::symmetric_sum(REAL(x), k, n, &sum)) return R_NaReal;
+  calvorn::PendingJump jump{nullptr};
+  const double sum = calvorn::select_of_vector(k, n, x, &jump);
+  calvorn::resume_jump(jump);  // holds nothing of its own to release first
   return sum;
 }

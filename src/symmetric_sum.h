@@ -5,23 +5,33 @@
 
 #include <Rinternals.h>
 
+#include "r_jump.h"
 #include "visibility.h"
 
-// e(k, n) over the double vector x, defined by the recursion
+// e(k, n) over the vector x, defined by the recursion
 //   e(0, n) = 1,  e(k, n) = 0 for k > n,
 //   e(k, n) = fl(fl(e(k-1, n-1) * x[n-1]) + e(k, n-1))
 // and equal to it to the bit (a NaN sum carries the first NaN among
-// x[0..n-1], see symmetric_sum_kernel.h). Returns NA_real_ when k < 0, n > length(x), x
-// is not a double vector, or the scratch row cannot be allocated. A negative n
-// is not an error: e(0, n) = 1 and e(k, n) = 0 for k > 0.
+// x[0..n-1], see symmetric_sum_kernel.h). x is a double vector, or an integer
+// or logical one read as Rf_coerceVector would convert it; only its first n
+// elements are read, where they lie. Returns NA_real_ when k < 0,
+// n > length(x), x is of another type, or the scratch row cannot be
+// allocated. A negative n is not an error: e(0, n) = 1 and e(k, n) = 0 for
+// k > 0. A long sum answers an interrupt as R's own loops do.
 CALVORN_EXPORT double inner_select(int k, int n, SEXP x);
 
 namespace calvorn {
 
-// The first elements of the integer vectors k and n and the double vector x
-// as Rf_select receives them after coercion: NA_real_ when k or n is empty,
-// k is negative or NA, n is NA or n > length(x); otherwise inner_select.
-CALVORN_INTERNAL double select_from_arguments(SEXP k, SEXP n, SEXP x);
+// inner_select's value, except that an interrupt is recorded in *jump (and
+// the value is then not to be used) for the caller to send on once it has
+// released what it holds.
+CALVORN_INTERNAL double select_of_vector(int k, int n, SEXP x, PendingJump* jump);
+
+// The first elements of the integer vectors k and n and the vector x as
+// Rf_select receives them after coercion: NA_real_ when k or n is empty,
+// k is negative or NA, n is NA or n > length(x); otherwise
+// select_of_vector.
+CALVORN_INTERNAL double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJump* jump);
 
 }  // namespace calvorn
 

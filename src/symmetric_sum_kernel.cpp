@@ -48,12 +48,15 @@ inline double_pair shift_in(double_pair below, double_pair current) {
 constexpr int scalar_register_width = 12;
 constexpr int pair_register_width = 24;
 
+// Each sweep below takes the elements of `steps` consecutive steps, xs[0] the
+// first, loads the row, runs them and stores the row back, so a long sum can
+// be fed and polled a block of steps at a time.
 template <int width, bool by_order>
-void steady_in_scalars(const double* x, int first, int n, double* row) {
+void steady_in_scalars(const double* xs, int steps, double* row) {
   double r[width + 1];
   for (int p = 0; p <= width; ++p) r[p] = row[p];
-  for (int i = first - 1; i < n; ++i) {  // step i + 1; i + 1 <= n cannot overflow
-    const double xj = x[i];
+  for (int s = 0; s < steps; ++s) {
+    const double xj = xs[s];
 #pragma GCC unroll 16
     for (int p = width; p >= 1; --p)
       // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
@@ -70,14 +73,14 @@ void steady_in_scalars(const double* x, int first, int n, double* row) {
 // is built from it and the pair below with one shuffle. Lanes above the row's
 // top slot are padding: they read real slots but nothing reads them.
 template <int pairs, bool by_order>
-void steady_in_pairs(const double* x, int first, int n, int width, double* row) {
+void steady_in_pairs(const double* xs, int steps, int width, double* row) {
   double_pair v[pairs];
   for (int q = 0; q < pairs; ++q) {
     const int p = 2 * q;
     v[q] = double_pair{row[p], p + 1 <= width ? row[p + 1] : 0.0};
   }
-  for (int i = first - 1; i < n; ++i) {
-    const double xj = x[i];
+  for (int s = 0; s < steps; ++s) {
+    const double xj = xs[s];
     const double_pair xx = {xj, xj};
 #pragma GCC unroll 16
     for (int q = pairs - 1; q >= 0; --q) {
@@ -105,16 +108,16 @@ void steady_in_pairs(const double* x, int first, int n, int width, double* row) 
 // with two. By order, slot 0's lane drifts and the constant 1 is put in its
 // place in the operand that reads it.
 template <int quads, bool by_order>
-__attribute__((target("avx2"))) void steady_in_quads(const double* x, int first, int n,
-                                                     int width, double* row) {
+__attribute__((target("avx2"))) void steady_in_quads(const double* xs, int steps, int width,
+                                                     double* row) {
   alignas(32) double padded[4 * quads];
   for (int p = 0; p < 4 * quads; ++p) padded[p] = p <= width ? row[p] : 0.0;
   __m256d v[quads];
   for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(padded + 4 * q);
   const __m256d zero = _mm256_setzero_pd(),
                 one_in_slot_0 = _mm256_set_pd(0.0, 0.0, 1.0, 0.0);
-  for (int i = first - 1; i < n; ++i) {
-    const __m256d xx = _mm256_set1_pd(x[i]);
+  for (int s = 0; s < steps; ++s) {
+    const __m256d xx = _mm256_set1_pd(xs[s]);
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q) {
       __m256d shifted = shifted_down(q > 0 ? v[q - 1] : zero, v[q]);
@@ -131,16 +134,16 @@ constexpr int quad_register_width = 44;
 
 template <bool by_order, int quads = (quad_register_width + 4) / 4>
 struct QuadSweep {
-  static bool run(const double* x, int w, int first, int n, double* row) {
+  static bool run(const double* xs, int w, int steps, double* row) {
     if ((w + 4) / 4 != quads)
-      return QuadSweep<by_order, quads - 1>::run(x, w, first, n, row);
-    steady_in_quads<quads, by_order>(x, first, n, w, row);
+      return QuadSweep<by_order, quads - 1>::run(xs, w, steps, row);
+    steady_in_quads<quads, by_order>(xs, steps, w, row);
     return true;
   }
 };
 template <bool by_order>
 struct QuadSweep<by_order, (pair_register_width + 4) / 4 - 1> {
-  static bool run(const double*, int, int, int, double*) { return false; }
+  static bool run(const double*, int, int, double*) { return false; }
 };
 #endif
 
@@ -148,24 +151,24 @@ struct QuadSweep<by_order, (pair_register_width + 4) / 4 - 1> {
 // the row is too wide for registers.
 template <bool by_order, int width = scalar_register_width>
 struct ScalarSweep {
-  static bool run(const double* x, int w, int first, int n, double* row) {
-    if (w != width) return ScalarSweep<by_order, width - 1>::run(x, w, first, n, row);
-    steady_in_scalars<width, by_order>(x, first, n, row);
+  static bool run(const double* xs, int w, int steps, double* row) {
+    if (w != width) return ScalarSweep<by_order, width - 1>::run(xs, w, steps, row);
+    steady_in_scalars<width, by_order>(xs, steps, row);
     return true;
   }
 };
 template <bool by_order>
 struct ScalarSweep<by_order, -1> {
-  static bool run(const double*, int, int, int, double*) { return false; }
+  static bool run(const double*, int, int, double*) { return false; }
 };
 
 template <bool by_order, int pairs = (pair_register_width + 2) / 2>
 struct PairSweep {
-  static bool run(const double* x, int w, int first, int n, double* row) {
+  static bool run(const double* xs, int w, int steps, double* row) {
 #if defined(__GNUC__)
     if ((w + 2) / 2 != pairs)
-      return PairSweep<by_order, pairs - 1>::run(x, w, first, n, row);
-    steady_in_pairs<pairs, by_order>(x, first, n, w, row);
+      return PairSweep<by_order, pairs - 1>::run(xs, w, steps, row);
+    steady_in_pairs<pairs, by_order>(xs, steps, w, row);
     return true;
 #else
     return false;
@@ -174,17 +177,15 @@ struct PairSweep {
 };
 template <bool by_order>
 struct PairSweep<by_order, (scalar_register_width + 1) / 2> {
-  static bool run(const double*, int, int, int, double*) { return false; }
+  static bool run(const double*, int, int, double*) { return false; }
 };
 
 template <bool by_order>
-bool steady_in_registers(const double* x, int w, int first, int n, double* row,
-                         bool quads) {
-  if (w <= scalar_register_width) return ScalarSweep<by_order>::run(x, w, first, n, row);
-  if (w <= pair_register_width) return PairSweep<by_order>::run(x, w, first, n, row);
+bool steady_in_registers(const double* xs, int w, int steps, double* row, bool quads) {
+  if (w <= scalar_register_width) return ScalarSweep<by_order>::run(xs, w, steps, row);
+  if (w <= pair_register_width) return PairSweep<by_order>::run(xs, w, steps, row);
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-  if (quads && w <= quad_register_width)
-    return QuadSweep<by_order>::run(x, w, first, n, row);
+  if (quads && w <= quad_register_width) return QuadSweep<by_order>::run(xs, w, steps, row);
 #endif
   (void)quads;
   return false;
@@ -200,36 +201,92 @@ inline void update_row(double* row, double x, int lo, int hi, bool quads) {
   update_row_pairs<by_order>(row, x, lo, hi);
 }
 
-// k <= m: the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1 throughout
-// and row[i] = e(i, j) = 0 until step i fills it. From step k on, every step
-// updates slots 1..k (minus those no longer needed near the end).
-void sweep_by_order(const double* x, int k, int n, double* row, bool quads) {
-  const int m = n - k;
-  row[0] = 1.0;
-  std::fill(row + 1, row + k + 1, 0.0);
-  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
-    const int j = i + 1;
-    if (j == k && steady_in_registers<true>(x, k, j, n, row, quads)) return;
-    update_row<true>(row, x[j - 1], std::max(1, j - m), std::min(j, k), quads);
-  }
-}
-
-// m < k: the row holds e(j - d, j) for d = 0..m; slots not yet reached hold
-// e(0, j) = 1. Slot 0 has no left neighbour: its same-order term is
-// e(j, j - 1) = 0, added as the recursion adds it (it turns -0 into +0).
+// One step j of a row in memory, over the slots it still needs.
+//
+// k <= m (by order): the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1
+// throughout and row[i] = e(i, j) = 0 until step i fills it. From step k on,
+// every step updates slots 1..k (minus those no longer needed near the end).
+//
+// m < k (by gap): the row holds e(j - d, j) for d = 0..m; slots not yet
+// reached hold e(0, j) = 1. Slot 0 has no left neighbour: its same-order term
+// is e(j, j - 1) = 0, added as the recursion adds it (it turns -0 into +0).
 // From step m + 1 on, every step updates slots 0..m (minus those no longer
 // needed near the end).
-void sweep_by_gap(const double* x, int k, int n, double* row, bool quads) {
-  const int m = n - k;
-  std::fill(row, row + m + 1, 1.0);
-  for (int i = 0; i < n; ++i) {  // step j = i + 1, so j <= n even for n = INT_MAX
-    const int j = i + 1;
-    if (j == m + 1 && steady_in_registers<false>(x, m, j, n, row, quads)) return;
-    const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
-    const double xj = x[j - 1];
-    update_row<false>(row, xj, std::max(lo, 1), hi, quads);
-    if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
+template <bool by_order>
+inline void step_in_memory(double* row, double xj, int j, int k, int m, bool quads) {
+  if (by_order) return update_row<true>(row, xj, std::max(1, j - m), std::min(j, k), quads);
+  const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
+  update_row<false>(row, xj, std::max(lo, 1), hi, quads);
+  if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
+}
+
+// The elements of one block of steps: where they lie, or read into a buffer.
+// The buffer is left uninitialised: only a reader writes it, and zeroing
+// 16 KB would cost a small call more than its sum.
+struct Elements {
+  explicit Elements(const SumInput& in) : input(in) {}
+  const SumInput& input;
+  double buffer[elements_per_read];
+
+  // x[first..first+count); nullptr when the reader said stop.
+  const double* get(int first, int count) {
+    if (input.elements != nullptr) return input.elements + first;
+    return input.reader.read(input.reader.context, first, count, buffer) ? buffer : nullptr;
   }
+  int most_at_once() const { return input.elements != nullptr ? 1 << 30 : elements_per_read; }
+};
+
+// Counts the work done and asks the poll after every `entries` of it.
+struct Polling {
+  explicit Polling(const StopPoll& p) : poll(p) {}
+  const StopPoll& poll;
+  long long since = 0;
+
+  // The most steps of `per_step` entries before the next poll is due.
+  int steps_until_due(long long per_step) const {
+    if (poll.requested == nullptr) return 1 << 30;
+    const long long left = poll.entries - since;
+    return static_cast<int>(std::max(1LL, std::min(left / per_step, 1LL << 30)));
+  }
+  // True when the work must stop.
+  bool after(long long entries) {
+    if (poll.requested == nullptr || (since += entries) < poll.entries) return false;
+    since = 0;
+    return poll.requested(poll.context);
+  }
+};
+
+// The whole sweep over steps 1..n, a block at a time: the first steps, while
+// the row is still filling (one step each, in memory), then the steady part
+// (in registers where the row fits, else step by step in memory). A block
+// ends where its elements were read, where the poll is due, or where the
+// filling ends. False when stopped.
+template <bool by_order>
+bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
+  const int m = n - k;
+  const int top = by_order ? k : m;              // the row's last slot
+  const int steady_from = by_order ? k : m + 1;  // the first step to update every slot
+  if (by_order) {
+    row[0] = 1.0;
+    std::fill(row + 1, row + k + 1, 0.0);
+  } else {
+    std::fill(row, row + m + 1, 1.0);
+  }
+  const long long per_step = static_cast<long long>(top) + 1;
+  Elements elements(input);
+  Polling polling(input.stop);
+  for (int done = 0; done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
+    const int j = done + 1;
+    int steps = std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
+    if (j < steady_from) steps = std::min(steps, steady_from - j);
+    const double* xs = elements.get(done, steps);
+    if (xs == nullptr) return false;
+    if (j < steady_from || !steady_in_registers<by_order>(xs, top, steps, row, quads))
+      for (int s = 0; s < steps; ++s) step_in_memory<by_order>(row, xs[s], j + s, k, m, quads);
+    done += steps;
+    if (polling.after(steps * per_step) && done < n) return false;
+  }
+  return true;
 }
 
 // Asking the processor costs about 2 us on a virtual machine (CPUID traps to
@@ -240,16 +297,28 @@ constexpr double quad_table_entries = 32768.0;
 
 // The sum is NaN exactly when some entry of the table is; a NaN element
 // reaches e(k, n) through every later entry, so it is the first such element,
-// or else one the arithmetic made.
-double nan_of_sum(const double* x, int n) {
-  for (int i = 0; i < n; ++i)
-    if (std::isnan(x[i])) return x[i];
-  return std::numeric_limits<double>::quiet_NaN();
+// or else one the arithmetic made. False when the reader said stop.
+bool nan_of_sum(const SumInput& input, int n, double* nan) {
+  Elements elements(input);
+  for (int first = 0; first < n;) {
+    const int count = std::min(n - first, elements.most_at_once());
+    const double* xs = elements.get(first, count);
+    if (xs == nullptr) return false;
+    for (int i = 0; i < count; ++i)
+      if (std::isnan(xs[i])) {
+        *nan = xs[i];
+        return true;
+      }
+    first += count;
+  }
+  *nan = std::numeric_limits<double>::quiet_NaN();
+  return true;
 }
 
 }  // namespace
 
-bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
+SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
+                        RowVectors vectors) {
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
@@ -261,23 +330,29 @@ bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vec
   // loads update_row_quads arranges (new[] promises 16).
   alignas(64) double on_stack[64];
   double* const on_heap = slots > 64 ? new (std::nothrow) double[slots + 8] : nullptr;
-  if (slots > 64 && on_heap == nullptr) return false;
+  if (slots > 64 && on_heap == nullptr) return SumStatus::no_memory;
   double* row = on_stack;
   if (on_heap != nullptr) {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(on_heap);
     row = on_heap + ((64 - address % 64) % 64) / sizeof(double);
   }
-  double sum;
-  if (k <= m) {
-    sweep_by_order(x, k, n, row, quads);
-    sum = row[k];
-  } else {
-    sweep_by_gap(x, k, n, row, quads);
-    sum = row[m];
-  }
+  const bool finished = k <= m ? sweep<true>(input, k, n, row, quads)
+                               : sweep<false>(input, k, n, row, quads);
+  const double sum = row[k <= m ? k : m];
+  // Released here on every path, the stopped one included: nothing below
+  // returns before it.
   delete[] on_heap;
-  *result = std::isnan(sum) ? nan_of_sum(x, n) : sum;
-  return true;
+  if (!finished) return SumStatus::stopped;
+  if (!std::isnan(sum)) {
+    *result = sum;
+    return SumStatus::done;
+  }
+  return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
+}
+
+bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
+  const SumInput input{x, {nullptr, nullptr}, {nullptr, nullptr, 0}};
+  return symmetric_sum(input, k, n, result, vectors) == SumStatus::done;
 }
 
 }  // namespace calvorn

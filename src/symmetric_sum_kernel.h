@@ -3,6 +3,8 @@
 #ifndef CALVORN_SYMMETRIC_SUM_KERNEL_H
 #define CALVORN_SYMMETRIC_SUM_KERNEL_H
 
+#include <cstddef>
+
 #include "visibility.h"
 
 namespace calvorn {
@@ -13,6 +15,38 @@ namespace calvorn {
 // gives the same bits.
 enum class RowVectors { widest, pairs };
 
+// Where the sum's elements come from, when they are not one array in memory:
+// read(context, first, count, out) fills out[0..count) with x[first..] (count
+// at most elements_per_read), and returns false to stop the sum.
+struct ElementReader {
+  bool (*read)(void* context, std::ptrdiff_t first, int count, double* out);
+  void* context;
+};
+constexpr int elements_per_read = 2048;
+
+// A poll for a request to stop (an interrupt): asked after about every
+// `entries` table entries, never before the first `entries`; true stops the
+// sum. Null `requested`: never asked.
+struct StopPoll {
+  bool (*requested)(void* context);
+  void* context;
+  long long entries;
+};
+
+// x[0..n-1]: in place when `elements` is not null, otherwise through
+// `reader`.
+struct SumInput {
+  const double* elements;
+  ElementReader reader;
+  StopPoll stop;
+};
+
+enum class SumStatus {
+  done,       // *result holds the sum
+  no_memory,  // the scratch row could not be had
+  stopped     // the reader or the poll said stop; the scratch is released
+};
+
 // e(k, n) over x[0..n-1], for 0 <= k <= n, into *result, to the bit of
 //   e(0, n) = 1,  e(k, n) = 0 for k > n,
 //   e(k, n) = fl(fl(e(k-1, n-1) * x[n-1]) + e(k, n-1)).
@@ -20,8 +54,12 @@ enum class RowVectors { widest, pairs };
 // (R's NA among them), with its bits, or a quiet NaN when no element is one
 // and the arithmetic made it (0 * Inf, Inf - Inf): hardware does not agree on
 // which of two NaN operands a sum carries, so the result's NaN is never left
-// to it. Needs min(k, n - k) + 1 doubles of scratch; returns false, leaving
-// *result alone, when they cannot be had.
+// to it. Needs min(k, n - k) + 1 doubles of scratch, taken without
+// exceptions; *result is left alone unless the status is `done`.
+CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
+                                         RowVectors vectors = RowVectors::widest);
+
+// The same over an array, never stopped: false when the scratch cannot be had.
 CALVORN_INTERNAL bool symmetric_sum(const double* x, int k, int n, double* result,
                                     RowVectors vectors = RowVectors::widest);
 

@@ -17,7 +17,7 @@ constexpr R_xlen_t fetch_ahead = 16;
 
 }  // namespace
 
-FamilyScan scan_family(SEXP names, double* values) {
+FamilyScan scan_family(SEXP names, double* values, PendingJump* jump) {
   FamilyScan family{Verdict::empty_family, nullptr, 0, CE_NATIVE};
   const R_xlen_t count = Rf_xlength(names);
   if (count == 0) return family;
@@ -37,8 +37,10 @@ FamilyScan scan_family(SEXP names, double* values) {
   values[0] = head.value;
 
   // The rest through the element pointers, read once, when R holds them as
-  // an array (every ordinary character vector); nothing below allocates on
-  // that path, so they stay valid. DATAPTR_OR_NULL never makes an array: an
+  // an array (every ordinary character vector). The array and the strings
+  // stay where they are for the call: R's collector never moves an object,
+  // and `names` is protected, so even a poll (which allocates and may run a
+  // handler) leaves them valid. DATAPTR_OR_NULL never makes an array: an
   // ALTREP vector without one is read element by element with STRING_ELT,
   // since asking it for an array could expand it whole, or raise an error
   // for a class that cannot give one.
@@ -49,20 +51,32 @@ FamilyScan scan_family(SEXP names, double* values) {
       __builtin_prefetch(reinterpret_cast<const char*>(strings[i]) + 64);
     }
   }
+  // Work is counted as each name's bytes plus one, so a family of long names
+  // polls as often as one of many short ones.
+  long long since_poll = 0;
   for (R_xlen_t i = 1; i < count; ++i) {
     if (strings != nullptr && i + fetch_ahead < count) {
       __builtin_prefetch(strings[i + fetch_ahead]);
       __builtin_prefetch(reinterpret_cast<const char*>(strings[i + fetch_ahead]) + 64);
     }
+    if (since_poll >= work_between_polls) {
+      since_poll = 0;
+      if (!no_interrupt(jump)) return family;
+    }
     const char* bytes = R_CHAR(strings != nullptr ? strings[i] : STRING_ELT(names, i));
-    if (scan_plain_member(bytes, family.stem, family.stem_length, &values[i])) continue;
-    const NameScan name =
-        scan_family_member(bytes, std::strlen(bytes), family.stem, family.stem_length);
+    const std::size_t plain = scan_plain_member(bytes, family.stem, family.stem_length, &values[i]);
+    if (plain != 0) {
+      since_poll += static_cast<long long>(plain) + 1;
+      continue;
+    }
+    const std::size_t length = std::strlen(bytes);
+    const NameScan name = scan_family_member(bytes, length, family.stem, family.stem_length);
     if (name.verdict != Verdict::fits) {
       family.verdict = name.verdict;
       return family;
     }
     values[i] = name.value;
+    since_poll += static_cast<long long>(length) + 1;
   }
   family.verdict = Verdict::fits;
   return family;

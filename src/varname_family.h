@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "r_jump.h"
 #include "varname_scan.h"
 #include "visibility.h"
 
@@ -22,8 +23,10 @@ struct FamilyScan {
 
 // Scans every element of the character vector `names` in order, writing each
 // value into values[i]; stops at the first element that fails. An empty
-// vector gives Verdict::empty_family and writes nothing.
-CALVORN_INTERNAL FamilyScan scan_family(SEXP names, double* values);
+// vector gives Verdict::empty_family and writes nothing. A long scan polls
+// for an interrupt (by bytes and names read); on one it stops, records the
+// jump in *jump, and its result is not to be used.
+CALVORN_INTERNAL FamilyScan scan_family(SEXP names, double* values, PendingJump* jump);
 
 }  // namespace calvorn
 

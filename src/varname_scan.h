@@ -58,24 +58,26 @@ constexpr int exact_digits = 15;
 
 // The common case of scan_family_member, inline for the loop over a family:
 // the NUL-terminated `name` is the stem followed by 1 to 15 digits and
-// nothing else. Then *value is its number and the result is true; otherwise
-// false, and the name needs scan_family_member. The stem, like every R
-// string, holds no NUL, so no byte past the name's NUL is read.
-CALVORN_INTERNAL inline bool scan_plain_member(const char* name, const char* stem,
-                                               std::size_t stem_length, double* value) {
+// nothing else. Then *value is its number and the result is the name's
+// length (which the loop counts as work done); otherwise 0, and the name
+// needs scan_family_member. The stem, like every R string, holds no NUL, so
+// no byte past the name's NUL is read.
+CALVORN_INTERNAL inline std::size_t scan_plain_member(const char* name, const char* stem,
+                                                      std::size_t stem_length,
+                                                      double* value) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
   const unsigned char* t = reinterpret_cast<const unsigned char*>(stem);
   std::size_t j = 0;
   for (; j < stem_length; ++j)  // a shorter name stops here at its NUL
-    if (s[j] != t[j]) return false;
-  if (!scan_detail::is_digit(s[j])) return false;
+    if (s[j] != t[j]) return 0;
+  if (!scan_detail::is_digit(s[j])) return 0;
   unsigned long long whole = 0;
   const std::size_t exact_end = j + scan_detail::exact_digits;
   for (; j < exact_end && scan_detail::is_digit(s[j]); ++j)
     whole = whole * 10 + (s[j] - '0');
-  if (s[j] != '\0') return false;
+  if (s[j] != '\0') return 0;
   *value = static_cast<double>(whole);
-  return true;
+  return j;
 }
 
 }  // namespace calvorn

@@ -1,0 +1,76 @@
+# Real interrupts: a child R runs a long call inside
+# tryCatch(interrupt = ), this process sends it SIGINT once the call has
+# started, and the child reports what it saw. In the valgrind flavour
+# (CALVORN_VALGRIND=1) the child runs under valgrind too, and in the gctorture
+# flavour its long call runs under gctorture(TRUE).
+
+on_valgrind <- identical(Sys.getenv("CALVORN_VALGRIND"), "1")
+
+# The child's whole story, one line each in `out`: "interrupted" (or
+# "finished" if the call ran to its end), then whether the caller's on.exit()
+# ran, then `after` evaluated (deparsed), then "done".
+child_script <- function(setup, long, after, out, started) {
+  sprintf('
+    .libPaths(c(%s, .libPaths()))
+    suppressPackageStartupMessages(library(calvorn))
+    report <- function(...) cat(..., "\\n", sep = "", file = %s, append = TRUE)
+    %s
+    caller <- function() {
+      on.exit(report("on.exit ran"))
+      if (%s) gctorture(TRUE)
+      on.exit(gctorture(FALSE), add = TRUE)
+      %s
+    }
+    writeLines(as.character(Sys.getpid()), %s)
+    status <- tryCatch({ caller(); "finished" }, interrupt = function(condition) "interrupted")
+    report(status)
+    report(deparse(%s))
+    report("done")',
+    deparse(.libPaths()[[1]]), deparse(out), setup, torture, long, deparse(started), after)
+}
+
+# Starts the child, interrupts it `delay` seconds after it reported its PID
+# (by then it is well inside `long`), and returns the seconds from the
+# signal to the child's report, its lines, and its exit status.
+interrupt_child <- function(setup, long, after, delay = 0.5) {
+  dir <- tempfile("interrupt-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  files <- file.path(dir, c("child.R", "out", "started", "status", "stderr"))
+  names(files) <- c("script", "out", "started", "status", "stderr")
+  writeLines(child_script(setup, long, after, files[["out"]], files[["started"]]), files[["script"]])
+  r <- shQuote(file.path(R.home("bin"), "R"))
+  debugger <- if (on_valgrind) {
+    "-d 'valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite'"
+  } else ""
+  command <- sprintf("%s %s --vanilla --slave -f %s 2>%s; echo $? >%s", r, debugger,
+                     shQuote(files[["script"]]), shQuote(files[["stderr"]]),
+                     shQuote(files[["status"]]))
+  system2("sh", c("-c", shQuote(command)), wait = FALSE)
+
+  slack <- if (on_valgrind) 20 else 1
+  wait_for <- function(path, seconds, pattern = NULL) {
+    deadline <- Sys.time() + seconds
+    while (Sys.time() < deadline) {
+      if (file.exists(path) && file.size(path) > 0 &&
+          (is.null(pattern) || any(grepl(pattern, readLines(path, warn = FALSE))))) return(TRUE)
+      Sys.sleep(0.01)
+    }
+    FALSE
+  }
+  if (!wait_for(files[["started"]], 60 * slack)) stop("the child R did not start")
+  pid <- as.integer(readLines(files[["started"]]))
+  Sys.sleep(delay * slack)
+  signalled <- Sys.time()
+  tools::pskill(pid, tools::SIGINT)
+  reported <- wait_for(files[["out"]], 30 * slack, "interrupted|finished")
+  latency <- as.numeric(difftime(Sys.time(), signalled, units = "secs"))
+  if (!reported) tools::pskill(pid, tools::SIGKILL)
+  wait_for(files[["status"]], 60 * slack)
+  list(
+    latency = latency,
+    lines = if (file.exists(files[["out"]])) readLines(files[["out"]]) else character(),
+    status = if (file.exists(files[["status"]])) readLines(files[["status"]]) else "none",
+    stderr = if (file.exists(files[["stderr"]])) readLines(files[["stderr"]]) else character()
+  )
+}
