@@ -61,3 +61,17 @@ from_hex <- function(digits) {
   bytes <- substring(digits, seq(1, 15, 2), seq(2, 16, 2))
   readBin(as.raw(strtoi(bytes, 16L)), "double", endian = "big")
 }
+
+# The most R heap memory (vector cells, in bytes) in use while `expr` ran,
+# beyond what was in use when it started: the garbage collector's high-water
+# mark, reset just before.
+peak_bytes <- function(expr) {
+  before <- gc(reset = TRUE)[2, "used"]
+  force(expr)
+  (gc()[2, "max used"] - before) * 8
+}
+
+# Whether R still holds x as a compact sequence (not expanded).
+is_compact <- function(x) {
+  any(grepl("(compact)", utils::capture.output(.Internal(inspect(x))), fixed = TRUE))
+}

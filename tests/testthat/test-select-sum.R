@@ -136,17 +136,65 @@ test_that("k = 20, n = 40 returns at once, with the exact binomial count", {
   expect_bits(checked(select_sum(x, 20)), recursive_select(20, 40, x))
 })
 
-test_that("select_sum() checks its arguments before the call", {
-  expect_error(select_sum("a", 1), "`x` must be a numeric vector", fixed = TRUE)
-  bad_k <- list(-1, 1.5, NA, c(1, 2), numeric(), "2", Inf, 2^31)
-  for (k in bad_k) {
-    expect_error(select_sum(1:3, k), "`k` must be a single non-negative whole number.",
-                 fixed = TRUE, label = deparse(k))
+test_that("select_sum() checks its arguments before the call, each message once", {
+  above <- paste("is above the largest order select_sum() takes:",
+                 "k is a 32-bit integer, from 0 to 2147483647.")
+  bad <- list(
+    list(x = "a", k = 1, message = '`x` must be a numeric or logical vector, not of type "character".'),
+    list(x = factor(1:3), k = 1, message = '`x` must be a numeric or logical vector, not an object of class "factor".'),
+    list(k = "2", message = '`k` must be whole numbers, not of type "character".'),
+    list(k = factor(2), message = '`k` must be whole numbers, not an object of class "factor".'),
+    list(k = TRUE, message = '`k` must be whole numbers, not of type "logical".'),
+    list(k = NA, message = '`k` must be whole numbers, not of type "logical".'),
+    list(k = c(1, NA), message = "`k` must not be NA (element 2 is)."),
+    list(k = 1.5, message = "`k` must be whole numbers, not 1.5."),
+    list(k = c(0, 2, 2.5), message = "`k` must be whole numbers, not 2.5."),
+    list(k = -1, message = "`k` must be 0 or more, not -1."),
+    list(k = -Inf, message = "`k` must be 0 or more, not -Inf."),
+    list(k = 2^31, message = paste("`k` = 2147483648", above)),  # whole, but no 32-bit order
+    list(k = Inf, message = paste("`k` = Inf", above)),
+    list(k = 1, n = -1, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = 4, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = 2.5, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = NA, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = c(1, 2), message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = "3", message = "`n` must be a single whole number from 0 to length(x) = 3.")
+  )
+  for (case in bad) {
+    x <- if (is.null(case$x)) 1:3 else case$x
+    call <- if (is.null(case$n)) quote(select_sum(x, case$k)) else quote(select_sum(x, case$k, case$n))
+    expect_error(eval(call), case$message, fixed = TRUE, label = deparse(case[names(case) != "message"]))
   }
-  bad_n <- list(-1, 4, 2.5, NA, c(1, 2), "3")
-  for (n in bad_n) {
-    expect_error(select_sum(1:3, 1, n), "`n` must be a single whole number from 0 to length(x) = 3.",
-                 fixed = TRUE, label = deparse(n))
-  }
+  # a missing k is reported by select_sum() itself
+  expect_error(select_sum(1:3), 'argument "k" is missing, with no default')
+  expect_identical(conditionCall(tryCatch(select_sum(1:3), error = identity))[[1]],
+                   quote(select_sum))
   expect_bits(select_sum(1:3, 5), 0)  # an order above n is a valid question
+  expect_bits(select_sum(c(TRUE, TRUE, NA), 2, n = 2), 1)  # logicals as mumul() takes them
+})
+
+test_that("several orders give each order's sum, the bits of the scalar calls", {
+  set.seed(31)
+  x <- awkward_doubles(100, specials = c(0, -0, -1))
+  every <- checked(select_sum(x, 0:100))
+  expect_bits(every, vapply(0:100, function(k) native("Rf_select", k, 100L, x), 0))
+  expect_bits(checked(select_sum(x, c(3, 0, 3, 150), n = 60)),
+              vapply(c(3L, 0L, 3L, 150L), function(k) native("Rf_select", k, 60L, x), 0))
+  expect_bits(select_sum(x, integer()), numeric())  # no orders, no sums
+  # the checks are made once for the whole vector, before any sum
+  expect_error(select_sum(x, c(1, 2, -3)), "`k` must be 0 or more, not -3.", fixed = TRUE)
+})
+
+test_that("long vectors: the default n names the limit, an explicit n in range works", {
+  skip_if(.Machine$sizeof.pointer < 8, "no long vectors on a 32-bit R")
+  long <- 1:2^31  # a compact sequence of 2^31 doubles: no memory to speak of
+  expect_error(select_sum(long, 1),
+               paste("`x` has 2147483648 elements, more than `n` can count: n is a 32-bit integer,",
+                     "so at most 2147483647 leading elements are read. Give `n` to use that many",
+                     "or fewer."), fixed = TRUE)
+  expect_bits(checked(select_sum(long, 1, n = 10)), 55)
+  expect_bits(checked(select_sum(long, 0:2, n = 2147483647)[1]), 1)
+  expect_error(select_sum(long, 1, n = 2^31),
+               "`n` must be a single whole number from 0 to 2147483647: n is a 32-bit integer.",
+               fixed = TRUE)
 })

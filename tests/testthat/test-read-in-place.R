@@ -1,0 +1,68 @@
+# The vectors R users pass, read where they lie: compact sequences are never
+# expanded, integers and logicals never converted whole, and select_sum()
+# reads only its first n elements, with the bits of converting first.
+
+test_that("every kind of numeric vector gives the bits of its converted copy", {
+  set.seed(13)
+  ints <- sample(c(-3:3, NA), 5000, replace = TRUE)
+  cases <- list(
+    list(x = 1:150, why = "compact integer sequence"),
+    list(x = 150:1, why = "compact, descending"),
+    list(x = as.double(1:3000) / 1, why = "plain doubles"),
+    list(x = as.double(1:150), why = "compact double sequence (the coerced compact one)"),
+    list(x = (2^31):(2^31 + 99), why = "compact double sequence beyond the integers"),
+    list(x = ints, why = "integers with NA, in memory, read 2048 at a time"),
+    list(x = c(TRUE, NA, FALSE, TRUE), why = "logicals with NA"),
+    list(x = rep(c(TRUE, TRUE, FALSE), 1000), why = "logicals, more than one region")
+  )
+  for (case in cases) {
+    x <- case$x
+    plain <- as.double(x) + 0  # a converted, ordinary copy
+    n <- length(x)
+    expect_bits(checked(mumul(x)), Reduce(`*`, plain, 1), label = paste("mumul:", case$why))
+    for (k in unique(c(0, 1, 2, 5, n %/% 2, n - 1, n))) {
+      m <- min(n, 60)
+      expect_bits(native("Rf_select", as.integer(min(k, m)), as.integer(m), x),
+                  native("Rf_select", as.integer(min(k, m)), as.integer(m), plain),
+                  label = sprintf("select, %s, k = %d of %d", case$why, min(k, m), m))
+    }
+    expect_bits(native("Rf_select", 3L, as.integer(n), x), native("Rf_select", 3L, as.integer(n), plain),
+                label = paste("select over all of it:", case$why))
+  }
+})
+
+test_that("no vector is expanded or converted whole to read it", {
+  skip_if(.Machine$sizeof.pointer < 8, "no long vectors on a 32-bit R")
+  seq_1e7 <- 1:1e7
+  seq_1e8 <- seq_len(1e8)
+  long <- 1:2^31  # 16 GB if it were expanded
+  ints <- sample(1e7)
+  kib <- 1024
+  bounded <- list(
+    list(call = quote(mumul(seq_1e7)), want = Inf, bound = 64 * kib),
+    list(call = quote(select_sum(seq_1e8, 2, n = 10)), want = 1320, bound = 64 * kib),
+    list(call = quote(select_sum(long, 1, n = 10)), want = 55, bound = 64 * kib),
+    list(call = quote(select_sum(ints, 1, n = 3)), want = sum(as.double(ints[1:3])),
+         bound = 64 * kib),
+    list(call = quote(mumul(ints)), want = Inf, bound = 64 * kib)  # not 80 MB of doubles
+  )
+  for (case in bounded) {
+    value <- NULL
+    bytes <- peak_bytes(value <- checked(eval(case$call)))
+    label <- deparse(case$call)
+    expect_bits(value, case$want, label = label)
+    expect_lt(bytes, case$bound, label = paste(label, "allocates"))
+  }
+  for (x in list(seq_1e7, seq_1e8, long)) expect_true(is_compact(x))
+})
+
+test_that("a deferred character vector is read element by element, not made whole", {
+  # as.character(1:1e6) is deferred: its first name fails, and only that name
+  # is made (R's own expansion of one element keeps an 8 MB table of slots;
+  # every name would be another 60 MB).
+  deferred <- as.character(1:1e6)
+  value <- NULL
+  bytes <- peak_bytes(value <- checked(scan_varname(deferred)))
+  expect_bits(value, list("variable name must begin character", NA_real_))
+  expect_lt(bytes, 16 * 2^20)
+})
