@@ -49,8 +49,10 @@ test: deps $(INSTALLED)
 # Speed and memory against the peers named in bench/, printed as ratios.
 bench: deps $(INSTALLED) bench-kernel
 	@tools/install-deps.sh $(DEPS_BENCH)
-	@for script in bench/mumul.R bench/select_sum.R bench/scan_varname.R; do \
+	@for script in bench/mumul.R bench/select_sum.R bench/scan_varname.R bench/real_inputs.R; do \
 		$(RSCRIPT) "$$script" $(LIB) || exit 1; done
+	@tools/install-flavour.sh no-polls tools/makevars/no-polls.mk >/dev/null
+	@$(RSCRIPT) bench/interrupts.R $(LIB) build/no-polls/lib
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
@@ -98,10 +100,11 @@ sanitize: deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(RSCRIPT) tools/run-tests.R build/sanitize/lib $(COUNTS)
 
-# The suite with R under valgrind's memcheck.
+# The suite with R under valgrind's memcheck; the interrupt tests' child R
+# runs under it too (CALVORN_VALGRIND).
 valgrind: deps $(INSTALLED)
 	@tools/install-deps.sh $(DEPS_VALGRIND)
-	@$(R) --vanilla --slave -d "valgrind --quiet --error-exitcode=1 --leak-check=full \
+	@CALVORN_VALGRIND=1 $(R) --vanilla --slave -d "valgrind --quiet --error-exitcode=1 --leak-check=full \
 		--errors-for-leak-kinds=definite --show-leak-kinds=definite \
 		--suppressions=tools/valgrind.supp" \
 		-f tools/run-tests.R --args $(LIB) $(COUNTS)

@@ -17,7 +17,10 @@
 #' one met in order: an `NA` followed by a `NaN` gives `NA`, a `NaN` followed
 #' by an `NA` gives `NaN`, and a zero together with an infinity gives `NaN`.
 #' Integer and logical vectors are converted to double element by element,
-#' `NA` to `NA_real_`, without a converted copy.
+#' `NA` to `NA_real_`, without a converted copy, and a compact sequence such
+#' as `1:1e7` is read a region at a time, never expanded: the call allocates
+#' nothing but its result. A long vector is multiplied in full; such a call
+#' answers an interrupt (Ctrl-C) within milliseconds, as R's own loops do.
 #'
 #' @param x A numeric (double or integer) or logical vector, or `NULL` (the
 #'   empty product, as for [prod()]). Attributes such as dimensions are

@@ -65,3 +65,14 @@ print_goals <- function(title) {
 }
 
 fmt_time <- function(seconds) format(bench::as_bench_time(seconds))
+
+# Bytes R allocates for one evaluation of `expr` (its result included), the
+# smallest of a few: R's profiler also counts a fresh page for small vectors
+# whenever the allocator happens to need one, which is not the call's doing.
+bytes_allocated <- function(expr, times = 5) {
+  call <- substitute(expr)
+  env <- parent.frame()
+  min(vapply(seq_len(times), function(i) {
+    as.numeric(bench::bench_memory(eval(call, env))$mem_alloc)
+  }, 0))
+}

@@ -7,24 +7,64 @@
 \title{calvorn: exact products, elementary symmetric sums and indexed names}
 \description{
 Three native routines whose results are specified to the bit and are the
-same on every platform:
+same on every platform and compiler:
 }
 \details{
 \itemize{
 \item \code{\link[=mumul]{mumul()}}, the product of a vector taken strictly left to right in
-double precision;
-\item \code{\link[=select_sum]{select_sum()}}, the elementary symmetric sum of order \code{k} over the first
-\code{n} elements of a vector;
+double precision (where \code{\link[=prod]{prod()}} accumulates in long double);
+\item \code{\link[=select_sum]{select_sum()}}, the elementary symmetric sum of any order over the first
+\code{n} elements of a vector, for one order or many;
 \item \code{\link[=scan_varname]{scan_varname()}}, which splits indexed names such as \code{beta1}, \code{beta2}
-into their stem and their numbers.
+into their stem and their numbers, or reports the first name that does
+not fit.
+}
+}
+\section{Behaviour common to the three}{
+
+\itemize{
+\item \strong{Exact.} Every product is rounded to double before it is added to
+anything, and no compiler may fuse the two into one multiply-add, so the
+bits are those of the defining arithmetic everywhere.
+\item \strong{Read where the data lies.} A compact sequence (\code{1:n}, \code{seq_len(n)})
+or another ALTREP vector is read a region at a time and never expanded,
+and an integer or logical vector is converted element by element, never
+copied whole; \code{\link[=select_sum]{select_sum()}} reads only the first \code{n} elements. Long
+vectors are read in full by \code{\link[=mumul]{mumul()}} and \code{\link[=scan_varname]{scan_varname()}}.
+\item \strong{Interruptible.} A long call answers an interrupt (Ctrl-C, or Esc in a
+GUI) within milliseconds, as R's own loops do: the \code{interrupt} condition
+is signalled, so \code{tryCatch(..., interrupt = )} handlers and callers'
+\code{on.exit()} run, no value is returned, and nothing is left allocated.
+\item \strong{No errors of its own.} The native library raises no R error of its
+own: unsuitable names are reported inside the result of
+\code{\link[=scan_varname]{scan_varname()}}, and the R functions check their arguments with clear
+messages first. R's own coercion may still signal, at the native level,
+for an object it cannot convert (an environment, a closure).
+\item \strong{No state.} Nothing is kept between calls, and loading the library runs
+none of its code.
+}
 }
 
-The native library registers no routines: R finds its three entry points
+\section{The native entry points}{
+
+The shared library registers no routines: R finds its three entry points
 (\code{Rf_mumul}, \code{Rf_select}, \code{Rf_scanVarname}) by name, once, when the
-namespace is loaded.
+namespace is loaded. The R functions are the interface. A direct \code{.Call()}
+of an entry point with the wrong number of arguments is undefined, as it
+is for any routine found by name without registration: R cannot check the
+count.
+}
+
+\examples{
+mumul(c(1e308, 10, 0.1))            # Inf, where prod() hides the overflow
+select_sum(c(2, 3, 5), 0:3)          # every order: 1, 10, 31, 30
+scan_varname(c("beta1", "beta10"))  # list("beta", c(1, 10))
+}
+\seealso{
+The help pages of the three functions, and \code{demo("calvorn")} for a
+short tour.
 }
 \author{
 \strong{Maintainer}: Calvorn Developers \email{calvorn-devel@example.org}
 
 }
-\keyword{internal}

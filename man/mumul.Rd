@@ -33,7 +33,10 @@ like any other double. When the result is not a number it is the first
 one met in order: an \code{NA} followed by a \code{NaN} gives \code{NA}, a \code{NaN} followed
 by an \code{NA} gives \code{NaN}, and a zero together with an infinity gives \code{NaN}.
 Integer and logical vectors are converted to double element by element,
-\code{NA} to \code{NA_real_}, without a converted copy.
+\code{NA} to \code{NA_real_}, without a converted copy, and a compact sequence such
+as \code{1:1e7} is read a region at a time, never expanded: the call allocates
+nothing but its result. A long vector is multiplied in full; such a call
+answers an interrupt (Ctrl-C) within milliseconds, as R's own loops do.
 }
 \examples{
 mumul(c(2, 3, 4))

@@ -38,6 +38,17 @@ number (its last point the decimal point), so a name that fits never
 yields \code{NA} or \code{NaN}. Names may repeat, and the numbers keep the input
 order.
 
+The fold is exact up to 15 significant digits. Beyond that it rounds at
+every step, so it is not a correctly rounded reading: \code{x12345678901234567}
+can differ from \code{as.numeric("12345678901234567")} by 1 to 7 units in the
+last place. That is the specified value, the same on every platform.
+
+Stems are compared byte for byte, as R holds them: the same text in two
+encodings (say \code{"été1"} in UTF-8 and in latin1) is two different
+stems. Convert the names with \code{\link[=enc2utf8]{enc2utf8()}} first to compare them as text.
+A long family answers an interrupt (Ctrl-C) within milliseconds, as R's
+own loops do.
+
 The tests are made name by name, in this order, and the first failure ends
 the scan with its message:
 \describe{

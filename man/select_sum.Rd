@@ -2,29 +2,32 @@
 % Please edit documentation in R/select_sum.R
 \name{select_sum}
 \alias{select_sum}
-\title{Elementary symmetric sum of order k}
+\title{Elementary symmetric sums of order k}
 \usage{
 select_sum(x, k, n = length(x))
 }
 \arguments{
-\item{x}{A numeric vector.}
+\item{x}{A numeric or logical vector.}
 
-\item{k}{The order: a single non-negative whole number.}
+\item{k}{The orders: whole numbers from 0 to 2147483647 (a 32-bit
+integer), one or several.}
 
 \item{n}{How many leading elements of \code{x} to use: a single whole number
-from 0 to \code{length(x)}. Defaults to all of them.}
+from 0 to \code{length(x)}. Defaults to all of them (which needs a \code{length(x)}
+of at most 2147483647).}
 }
 \value{
-A double vector of length 1. Called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, the
-routine returns \code{NA_real_} (an empty or negative \code{k}, an empty or missing
-\code{n}, or \code{n > length(x)}); a negative \code{n} gives 1 for \code{k = 0} and 0
-otherwise.
+A double vector with one sum per element of \code{k}. The native routine
+behind it, called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, returns \code{NA_real_}
+(an empty or negative \code{k}, an empty or missing \code{n}, or \code{n > length(x)});
+a negative \code{n} gives 1 for \code{k = 0} and 0 otherwise.
 }
 \description{
 \code{select_sum(x, k, n)} is the elementary symmetric sum of order \code{k} over
 the first \code{n} elements of \code{x}: the sum, over every way of choosing \code{k} of
 \verb{x[1], ..., x[n]}, of the product of the chosen elements. Order 0 is 1,
 order 1 the sum, order \code{n} the product, and any order above \code{n} is 0.
+Given several orders, it returns the sum of each: \code{select_sum(x, 0:length(x))} is every order at once.
 }
 \details{
 The value is defined by the recursion
@@ -35,22 +38,30 @@ rounded, never fused into one multiply-add. The result is that function of
 \code{k}, \code{n} and \code{x} to the bit, on every platform, but it is computed without
 recursion: one pass over the elements keeps a row of \code{min(k, n - k) + 1}
 partial sums, so the cost is \code{k * (n - k + 1)} multiply-adds and the memory
-a few bytes per order, whatever \code{n} is.
+a few bytes per order, whatever \code{n} is. Each order of a vector \code{k} is
+evaluated on its own, exactly as a call with that order alone.
 
-Elements after the \code{n}-th are not read. \code{NA}, \code{NaN} and infinities enter
-the arithmetic like any other double. When the sum is not a number it is
-the first of \verb{x[1], ..., x[n]} that is \code{NA} or \code{NaN}, as it is (so
-\code{c(NA, NaN)} gives \code{NA} and \code{c(NaN, NA)} gives \code{NaN}, at every \code{k} and on
-every platform), or \code{NaN} when no element is one and the arithmetic made
-it (\code{0 * Inf}, \code{Inf - Inf}).
+Only the first \code{n} elements are read, where they lie: a compact sequence
+such as \code{1:1e9} is not expanded, and an integer or logical \code{x} is
+converted element by element (\code{NA} to \code{NA_real_}), never copied whole. A
+long vector can be used with an explicit \code{n} of at most 2147483647 (\code{n} is
+a 32-bit integer). \code{NA}, \code{NaN} and infinities enter the arithmetic like
+any other double. When the sum is not a number it is the first of \verb{x[1], ..., x[n]} that is \code{NA} or \code{NaN}, as it is (so \code{c(NA, NaN)} gives \code{NA} and
+\code{c(NaN, NA)} gives \code{NaN}, at every \code{k} and on every platform), or \code{NaN}
+when no element is one and the arithmetic made it (\code{0 * Inf}, \code{Inf - Inf}).
+
+A long sum answers an interrupt (Ctrl-C, or Esc in a GUI) within
+milliseconds, as R's own loops do: the interrupt condition is signalled
+and no value is returned.
 }
 \examples{
 x <- c(2, 3, 5)
 select_sum(x, 1)  # 2 + 3 + 5
 select_sum(x, 2)  # 2*3 + 2*5 + 3*5 = 31
 select_sum(x, 3)  # 2*3*5
+select_sum(x, 0:4)  # every order, and one above n: 1, 10, 31, 30, 0
 select_sum(x, 2, n = 2)  # only the first two elements: 6
-select_sum(x, 4)  # 0: no way to choose 4 of 3
+select_sum(1:1e9, 2, n = 10)  # reads 10 elements of the sequence
 sprintf("\%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
 }
 \seealso{

@@ -315,6 +315,27 @@ bool nan_of_sum(const SumInput& input, int n, double* nan) {
   return true;
 }
 
+// A table this small is done before the sweeps below have chosen their
+// registers: its k + 1 slots are updated in one plain loop per element,
+// which is most of what a call of a few dozen elements costs.
+constexpr int small_table_orders = 16;
+constexpr double small_table_entries = 256;
+
+double small_table(const double* x, int k, int n) {
+  const int m = n - k;
+  double e[small_table_orders + 1];
+  e[0] = 1.0;
+  for (int i = 1; i <= k; ++i) e[i] = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const double xj = x[j - 1];
+    // From the top down, each e(i, j) from the previous step's values; the
+    // entries an order too far below the diagonal (j - i > m) are not needed.
+    for (int i = std::min(j, k), lo = std::max(1, j - m); i >= lo; --i)
+      e[i] = rounded(e[i - 1] * xj) + e[i];
+  }
+  return e[k];
+}
+
 }  // namespace
 
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
@@ -322,6 +343,14 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
+  if (input.elements != nullptr && k < small_table_orders && entries <= small_table_entries) {
+    const double sum = small_table(input.elements, k, n);
+    if (!std::isnan(sum)) {
+      *result = sum;
+      return SumStatus::done;
+    }
+    return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
+  }
   const bool quads = vectors == RowVectors::widest && slots - 1 > pair_register_width &&
                      entries >= quad_table_entries && cpu_has_avx2();
   // Small rows live on the stack; a larger one is taken from the heap without

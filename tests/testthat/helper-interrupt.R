@@ -9,7 +9,7 @@ on_valgrind <- identical(Sys.getenv("CALVORN_VALGRIND"), "1")
 # The child's whole story, one line each in `out`: "interrupted" (or
 # "finished" if the call ran to its end), then whether the caller's on.exit()
 # ran, then `after` evaluated (deparsed), then "done".
-child_script <- function(setup, long, after, out, started) {
+child_script <- function(setup, long, after, out, started, when) {
   sprintf('
     .libPaths(c(%s, .libPaths()))
     suppressPackageStartupMessages(library(calvorn))
@@ -22,23 +22,28 @@ child_script <- function(setup, long, after, out, started) {
       %s
     }
     writeLines(as.character(Sys.getpid()), %s)
-    status <- tryCatch({ caller(); "finished" }, interrupt = function(condition) "interrupted")
+    status <- tryCatch({ caller(); "finished" }, interrupt = function(condition) {
+      cat(format(as.numeric(Sys.time()), digits = 17), file = %s)
+      "interrupted"
+    })
     report(status)
     report(deparse(%s))
     report("done")',
-    deparse(.libPaths()[[1]]), deparse(out), setup, torture, long, deparse(started), after)
+    deparse(.libPaths()[[1]]), deparse(out), setup, torture, long, deparse(started),
+    deparse(when), after)
 }
 
 # Starts the child, interrupts it `delay` seconds after it reported its PID
 # (by then it is well inside `long`), and returns the seconds from the
-# signal to the child's report, its lines, and its exit status.
+# signal to the child's interrupt handler, its lines, and its exit status.
 interrupt_child <- function(setup, long, after, delay = 0.5) {
   dir <- tempfile("interrupt-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
-  files <- file.path(dir, c("child.R", "out", "started", "status", "stderr"))
-  names(files) <- c("script", "out", "started", "status", "stderr")
-  writeLines(child_script(setup, long, after, files[["out"]], files[["started"]]), files[["script"]])
+  files <- file.path(dir, c("child.R", "out", "started", "status", "stderr", "when"))
+  names(files) <- c("script", "out", "started", "status", "stderr", "when")
+  writeLines(child_script(setup, long, after, files[["out"]], files[["started"]], files[["when"]]),
+             files[["script"]])
   r <- shQuote(file.path(R.home("bin"), "R"))
   debugger <- if (on_valgrind) {
     "-d 'valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite'"
@@ -66,6 +71,9 @@ interrupt_child <- function(setup, long, after, delay = 0.5) {
   reported <- wait_for(files[["out"]], 30 * slack, "interrupted|finished")
   latency <- as.numeric(difftime(Sys.time(), signalled, units = "secs"))
   if (!reported) tools::pskill(pid, tools::SIGKILL)
+  if (file.exists(files[["when"]])) {  # the handler's own clock: no polling of files in it
+    latency <- as.numeric(readLines(files[["when"]], warn = FALSE)) - as.numeric(signalled)
+  }
   wait_for(files[["status"]], 60 * slack)
   list(
     latency = latency,
