@@ -107,6 +107,34 @@ double expected(const std::vector<double>& x, int k, int n) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The kernel fed as a vector R holds by region is: through a reader, a block
+// at a time, and polled after every `poll_entries` entries, so blocks end at
+// arbitrary steps. The poll counts its calls and says stop at call `stop_at`
+// (never when 0).
+struct Feed {
+  const std::vector<double>* x;
+  long long polls;
+  long long stop_at;
+};
+
+bool read_feed(void* context, std::ptrdiff_t first, int count, double* out) {
+  const Feed& feed = *static_cast<Feed*>(context);
+  std::copy(feed.x->begin() + first, feed.x->begin() + first + count, out);
+  return true;
+}
+
+bool poll_feed(void* context) {
+  Feed& feed = *static_cast<Feed*>(context);
+  return ++feed.polls == feed.stop_at;
+}
+
+calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n, long long poll_entries,
+                           long long stop_at, RowVectors v, double* got) {
+  Feed feed{&y, 0, stop_at};
+  const calvorn::SumInput input{nullptr, {read_feed, &feed}, {poll_feed, &feed, poll_entries}};
+  return calvorn::symmetric_sum(input, k, n, got, v);
+}
+
 // Every path against the plain table, to the bit, on values near 1 (so that
 // wide sums stay finite) and on values of both signs and every magnitude with
 // zeros, infinities and NaNs among them.
@@ -124,6 +152,14 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
         ++compared;
         if (!same_bits(got, want) && ++mismatches <= 5)
           std::printf("MISMATCH (%s) n = %d k = %d: %a, not %a\n", what, n, k, got, want);
+        // read and polled in blocks that end at odd steps, never stopped
+        const long long poll_entries = 1 + (k * 7919LL + n) % 5000;
+        got = 0;
+        const bool done = fed_sum(y, k, n, poll_entries, 0, v, &got) == calvorn::SumStatus::done;
+        ++compared;
+        if ((!done || !same_bits(got, want)) && ++mismatches <= 5)
+          std::printf("MISMATCH (%s, fed, polled every %lld) n = %d k = %d: %a, not %a\n", what,
+                      poll_entries, n, k, got, want);
       }
     }
   }
@@ -158,6 +194,15 @@ int main(int argc, char** argv) {
 
   int mismatches = compare_with_table(x, "near 1");
   mismatches += compare_with_table(awkward, "awkward");
+  // A poll that says stop ends the sum at once, leaving the result alone.
+  for (int k : {5, 30, 1500}) {
+    double got = 42.0;
+    const calvorn::SumStatus status = fed_sum(x, k, 3000, 1000, 3, RowVectors::widest, &got);
+    if (status != calvorn::SumStatus::stopped || got != 42.0) {
+      std::printf("NOT STOPPED: k = %d\n", k);
+      ++mismatches;
+    }
+  }
   if (compare_only) return mismatches == 0 ? 0 : 1;
 
   std::printf("\n%6s %6s %12s %14s %14s %10s\n", "n", "k", "entries", "widest ns/e",

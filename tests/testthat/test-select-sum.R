@@ -193,7 +193,7 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
                      "so at most 2147483647 leading elements are read. Give `n` to use that many",
                      "or fewer."), fixed = TRUE)
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
-  expect_bits(checked(select_sum(long, 0:2, n = 2147483647)[1]), 1)
+  expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
   expect_error(select_sum(long, 1, n = 2^31),
                "`n` must be a single whole number from 0 to 2147483647: n is a 32-bit integer.",
                fixed = TRUE)
