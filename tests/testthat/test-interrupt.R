@@ -31,5 +31,6 @@ test_that("a long call is interrupted at once, cleanly, and the next call is exa
                      label = label)
     expect_lt(child$latency, limit, label = paste(case$routine, "seconds to report"))
     expect_identical(child$status, "0", label = label)  # under valgrind: no error, no leak
+    expect_false(any(grepl("imbalance", child$stderr)), label = label)  # R's own probe
   }
 })
