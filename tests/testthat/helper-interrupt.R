@@ -5,6 +5,9 @@
 # flavour its long call runs under gctorture(TRUE).
 
 on_valgrind <- identical(Sys.getenv("CALVORN_VALGRIND"), "1")
+# Under valgrind or an emulator (CALVORN_EMULATED=1, the platform flavours)
+# everything takes tens of times longer, the polls' spacing in time too.
+slow_child <- on_valgrind || identical(Sys.getenv("CALVORN_EMULATED"), "1")
 
 # The child's whole story, one line each in `out`: "interrupted" (or
 # "finished" if the call ran to its end), then whether the caller's on.exit()
@@ -53,7 +56,7 @@ interrupt_child <- function(setup, long, after, delay = 0.5) {
                      shQuote(files[["status"]]))
   system2("sh", c("-c", shQuote(command)), wait = FALSE)
 
-  slack <- if (on_valgrind) 20 else 1
+  slack <- if (slow_child) 20 else 1
   wait_for <- function(path, seconds, pattern = NULL) {
     deadline <- Sys.time() + seconds
     while (Sys.time() < deadline) {

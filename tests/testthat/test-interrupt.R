@@ -23,7 +23,7 @@ long_calls <- list(
 test_that("a long call is interrupted at once, cleanly, and the next call is exact", {
   skip_on_cran()
   skip_on_os("windows")  # no SIGINT to send
-  limit <- if (on_valgrind) 10 else 1
+  limit <- if (slow_child) 10 else 1
   for (case in long_calls) {
     child <- interrupt_child(case$setup, case$long, case$after)
     label <- paste0(case$routine, ": ", paste(c(child$lines, child$stderr), collapse = " | "))

@@ -55,4 +55,4 @@ fi
 
 # 3. The whole suite.
 cd "$work/pkg"
-Rscript "$work/run-tests.R" "$lib" "$counts"
+CALVORN_EMULATED=1 Rscript "$work/run-tests.R" "$lib" "$counts"
