@@ -95,6 +95,94 @@ double run_store_only(void* state) {
   return row[width - 1];
 }
 
+// This CPU's own floors, measured in the same run, so the kernel's figures
+// read as ratios that hold on any machine.
+//
+// The compute bound: one rounded multiply and one rounded add per table
+// entry, with every vector pipe busy: 12 independent chains of
+// v = fl(fl(v * c) + d) in the widest registers the kernel uses, timed per
+// lane. The add latency: one chain of dependent adds, the least a step of a
+// row held in registers can take (it adds each slot to the product of the
+// slot below).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) double compute_bound_run(long long rounds) {
+  typedef double quad __attribute__((vector_size(32)));
+  quad v[12];
+  for (int i = 0; i < 12; ++i) v[i] = quad{1.0 + i, 2.0 + i, 3.0 + i, 4.0 + i};
+  const quad c = {0.999999, 0.999999, 0.999999, 0.999999}, d = {1e-9, 1e-9, 1e-9, 1e-9};
+  for (long long r = 0; r < rounds; ++r)
+#pragma GCC unroll 12
+    for (int i = 0; i < 12; ++i) {
+      quad p = v[i] * c;
+      __asm__("" : "+x"(p));  // kept a product, never fused with the add
+      v[i] = p + d;
+    }
+  double sum = 0;
+  for (int i = 0; i < 12; ++i) sum += v[i][0] + v[i][3];
+  return sum;
+}
+constexpr int compute_bound_lanes = 48;
+#else
+double compute_bound_run(long long rounds) {
+  typedef double pair __attribute__((vector_size(16)));
+  pair v[12];
+  for (int i = 0; i < 12; ++i) v[i] = pair{1.0 + i, 2.0 + i};
+  const pair c = {0.999999, 0.999999}, d = {1e-9, 1e-9};
+  for (long long r = 0; r < rounds; ++r)
+#pragma GCC unroll 12
+    for (int i = 0; i < 12; ++i) {
+      pair p = v[i] * c;
+      __asm__("" : "+w"(p));
+      v[i] = p + d;
+    }
+  double sum = 0;
+  for (int i = 0; i < 12; ++i) sum += v[i][0] + v[i][1];
+  return sum;
+}
+constexpr int compute_bound_lanes = 24;
+#endif
+
+double add_latency_run(long long rounds) {
+  double v = 1.0;
+  const double d = 1e-9;
+  for (long long r = 0; r < rounds; ++r) {
+    v = v + d;
+    __asm__("" : "+x"(v));  // one add at a time, in order
+  }
+  return v;
+}
+
+struct Floors {
+  double compute_ns_per_entry;  // one multiply and one add, every lane busy
+  double add_latency_ns;        // one dependent add
+};
+
+Floors measure_floors() {
+  const long long rounds = 2000000;
+  volatile double sink = 0;
+  double best_compute = 1e30, best_latency = 1e30;
+  for (int r = 0; r < 7; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    sink = compute_bound_run(rounds);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best_compute = std::min(best_compute, took.count());
+    start = std::chrono::steady_clock::now();
+    sink = add_latency_run(rounds * 4);
+    took = std::chrono::steady_clock::now() - start;
+    best_latency = std::min(best_latency, took.count());
+  }
+  (void)sink;
+  return Floors{best_compute / (double(rounds) * compute_bound_lanes) * 1e9,
+                best_latency / (double(rounds) * 4) * 1e9};
+}
+
+// The bound of a sum at k over n: the compute bound, or one add latency per
+// element spread over the row's slots, whichever is larger.
+double own_bound(const Floors& f, int k, int n) {
+  const double slots = std::min(k, n - k) + 1;
+  return std::max(f.compute_ns_per_entry, f.add_latency_ns / slots);
+}
+
 // The NaN a sum that is not a number carries: the first NaN element, or a
 // quiet NaN the arithmetic made.
 double expected(const std::vector<double>& x, int k, int n) {
@@ -144,7 +232,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
   // the narrow orders are compared at n = 3000 too.
   for (int n : {40, 300, 700, 1500, 3000}) {
     std::vector<double> y(x.begin(), x.begin() + n);
-    for (int k = 0; k <= n; k += (k < 60 || n - k < 60) ? 1 : 7) {
+    for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {
       const double want = expected(y, k, n);
       for (RowVectors v : {RowVectors::widest, RowVectors::pairs}) {
         double got = 0;
@@ -191,9 +279,22 @@ int main(int argc, char** argv) {
                      : (p < 500 ? -1 : 1) * std::ldexp(uniform(random), exponent(random));
   }
   awkward[2500] = specials[3];  // and an infinity in the widest rows
+  // Values near 1 with, here and there along the whole vector, a zero, a
+  // subnormal, an infinity or a NaN, so that every band and every ramp meets
+  // them: 0 * Inf where a slot is touched too early, and subnormal products.
+  std::vector<double> sparse(x);
+  const double rare[] = {0.0, -0.0, 4.9e-324, 1e-310, -2.5e-320,
+                         std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()};
+  std::uniform_int_distribution<int> every(0, 1999);
+  for (double& v : sparse) {
+    const int p = every(random);
+    if (p < 7) v = rare[p];
+  }
 
   int mismatches = compare_with_table(x, "near 1");
   mismatches += compare_with_table(awkward, "awkward");
+  mismatches += compare_with_table(sparse, "rare zeros, subnormals, Inf, NaN");
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;
@@ -205,9 +306,14 @@ int main(int argc, char** argv) {
   }
   if (compare_only) return mismatches == 0 ? 0 : 1;
 
-  std::printf("\n%6s %6s %12s %14s %14s %10s\n", "n", "k", "entries", "widest ns/e",
-              "pairs ns/e", "store ns/e");
+  const Floors floors = measure_floors();
+  std::printf("\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
+              " one rounded add, every lane busy), add latency %.3f ns\n",
+              floors.compute_ns_per_entry, floors.add_latency_ns);
+  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s\n", "n", "k", "entries", "widest ns/e",
+              "pairs ns/e", "store ns/e", "bound", "widest/bound");
   const int n = 4000;
+  double worst = 0;
   for (int k : {12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000, 3000,
                 3950, 3975, 3987}) {
     const double entries = double(k) * (n - k + 1);
@@ -216,9 +322,12 @@ int main(int argc, char** argv) {
     const double t_widest = seconds_of_best(repeats, run_kernel, &widest);
     const double t_pairs = seconds_of_best(repeats, run_kernel, &pairs);
     const double t_store = seconds_of_best(repeats, run_store_only, &widest);
-    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f\n", n, k, entries,
-                t_widest / entries * 1e9, t_pairs / entries * 1e9,
-                t_store / entries * 1e9);
+    const double bound = own_bound(floors, k, n), ratio = t_widest / entries * 1e9 / bound;
+    if (k >= 13 && k <= 3987) worst = std::max(worst, ratio);
+    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f\n", n, k, entries,
+                t_widest / entries * 1e9, t_pairs / entries * 1e9, t_store / entries * 1e9,
+                bound, ratio);
   }
+  std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n", worst);
   return mismatches == 0 ? 0 : 1;
 }

@@ -145,6 +145,145 @@ template <bool by_order>
 struct QuadSweep<by_order, (pair_register_width + 4) / 4 - 1> {
   static bool run(const double*, int, int, double*) { return false; }
 };
+
+// Rows too wide for the registers are cut into bands of band_slots slots
+// (the top band narrower), from the bottom up. Each band is held in AVX
+// registers and swept over all the steps of a tile that it takes part in;
+// the one value a band needs from below at each step, the top slot of the
+// band below at the step before, is handed up through memory: handoff[t]
+// holds it for step j0 + t of the tile, and each band, reading it, leaves its
+// own top slot there for the band above. So the row costs no store and no
+// reload per slot and step, only per band and step. Every entry is still
+// formed from the same two operands, product rounded, then the sum.
+//
+// A band takes part in the steps of its window: by order, slot p is first
+// updated at step p and needed until step p + m; by gap, slot d first at
+// step d + 1 and needed until step d + k. The first steps of a band, while
+// its upper slots still wait for their first update (the ramp), are made in
+// memory, slot by slot, so that no slot is touched early: a register step
+// there would form 0 * x, which is NaN for an infinite x. Past its window a
+// band stops; what it leaves for the band above there is never needed, since
+// an entry no longer needed feeds only entries no longer needed.
+//
+// A band of fewer than about 12 quads is bound by the latency of a step (a
+// multiply and an add) rather than by the pipes, so the row is cut into as
+// few bands as hold it at 13 quads (52 slots, which with the element and the
+// wrapped neighbour fill the 16 AVX registers), all of one width but the top
+// one.
+constexpr int band_quads_most = 13;
+constexpr int band_tile_steps = 2048;
+
+// `steps` steps of a band of `width` slots (at most 4 * quads) starting at
+// slots[0], xs[0] the first step's element. With hand_off (a full band,
+// width == 4 * quads) handoff[s] is replaced by the band's top slot before
+// step s.
+//
+// Each lane holds a chunk of the band: lane l the slots l * quads ..
+// l * quads + quads - 1, so quad q holds slot q of every chunk. The slot
+// below each slot of quad q is then the same lane of quad q - 1, with no
+// shuffle at all; only quad 0 takes each lane's neighbour from the lane
+// below in quad quads - 1 (one lane rotation a step), and its lowest lane
+// the value handed up from the band below. Shifting within a quad instead
+// costs two lane-crossing shuffles a quad, which bound the sweep at over
+// twice this one's time per entry (measured on AMD Zen 3).
+template <int quads, bool by_order, bool hand_off>
+__attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, double* slots,
+                                                   int width, double* handoff) {
+  alignas(32) double chunks[4 * quads];
+  for (int q = 0; q < quads; ++q)
+    for (int l = 0; l < 4; ++l) {
+      const int p = l * quads + q;
+      chunks[4 * q + l] = p < width ? slots[p] : 0.0;  // past the top: padding, never read
+    }
+  // Every loop over the quads is unrolled, so that gcc keeps v[] in
+  // registers for any number of quads (otherwise, at 7, it kept them on the
+  // stack and the sweep ran three times slower).
+  __m256d v[quads];
+#pragma GCC unroll 16
+  for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(chunks + 4 * q);
+  for (int s = 0; s < steps; ++s) {
+    const __m256d xx = _mm256_set1_pd(xs[s]);
+    // {below, top of chunk 0, top of chunk 1, top of chunk 2}, from this
+    // step's starting values
+    const __m256d wrapped = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                            _mm256_set1_pd(handoff[s]), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q)
+      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : wrapped, xx);
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
+  for (int q = 0; q < quads; ++q)
+    for (int l = 0; l < 4; ++l) {
+      const int p = l * quads + q;
+      if (p < width) slots[p] = chunks[4 * q + l];
+    }
+}
+
+// A band's sweep for a number of quads known only at run time: full bands
+// hand their top slot on, the top band (any width) does not.
+template <bool by_order, bool hand_off, int quads = band_quads_most>
+struct Band {
+  static void run(int q, const double* xs, int steps, double* slots, int width,
+                  double* handoff) {
+    if (q != quads) return Band<by_order, hand_off, quads - 1>::run(q, xs, steps, slots, width, handoff);
+    band_in_quads<quads, by_order, hand_off>(xs, steps, slots, width, handoff);
+  }
+};
+template <bool by_order, bool hand_off>
+struct Band<by_order, hand_off, 0> {
+  static void run(int, const double*, int, double*, int, double*) {}
+};
+
+// One tile: steps j0 .. j0 + steps - 1 (at most band_tile_steps) over every
+// band, elements xs[0..steps).
+template <bool by_order>
+void banded_tile(const double* xs, int j0, int steps, int k, int m, double* row,
+                 double* handoff) {
+  const int lowest = by_order ? 1 : 0, top = by_order ? k : m;
+  const int lag = by_order ? 0 : 1;       // a slot's first update comes this late
+  const int reach = by_order ? m : k;     // and it is needed this long after its slot
+  const int j1 = j0 + steps - 1;
+  const int width = top - lowest + 1;
+  const int bands = (width + 4 * band_quads_most - 1) / (4 * band_quads_most);
+  const int quads = (width + 4 * bands - 1) / (4 * bands);  // of every band but the top
+  const int band_slots = 4 * quads;
+  // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
+  // the recursion's + 0.0).
+  std::fill(handoff, handoff + steps, by_order ? 1.0 : 0.0);
+  for (int a = lowest; a <= top; a += band_slots) {
+    const int b = std::min(top, a + band_slots - 1);
+    const int start = a + lag, steady = b + lag, end = b + reach;
+    if (j1 < start) break;  // this band and all above it wait for later steps
+    double* const slots = row + a;
+    // Before its window the band's top slot keeps its starting value.
+    for (int j = j0; j <= j1 && j < start; ++j) handoff[j - j0] = row[b];
+    // The ramp, in memory: at step j only slots a .. j - lag take part.
+    for (int j = std::max(j0, start); j <= j1 && j < steady && j <= end; ++j) {
+      const int t = j - j0;
+      const double below = handoff[t], xj = xs[t];
+      handoff[t] = row[b];
+      for (int p = std::min(b, j - lag); p > a; --p)
+        row[p] = by_order ? rounded(row[p - 1] * xj) + row[p] : rounded(row[p] * xj) + row[p - 1];
+      row[a] = by_order ? rounded(below * xj) + row[a] : rounded(row[a] * xj) + below;
+    }
+    // Every slot of the band from here to the window's end, in registers.
+    const int from = std::max(j0, steady), to = std::min(j1, end);
+    if (from <= to) {
+      const int t = from - j0;
+      if (b == top)
+        Band<by_order, false>::run((b - a + 4) / 4, xs + t, to - from + 1, slots, b - a + 1,
+                                   handoff + t);
+      else
+        Band<by_order, true>::run(quads, xs + t, to - from + 1, slots, band_slots, handoff + t);
+    }
+    // The step just past the window still reads the band's last top slot
+    // (needed: slot b + 1 is needed one step longer than slot b); later ones
+    // read nothing that is needed.
+    for (int j = std::max(j0, end + 1); j <= j1; ++j) handoff[j - j0] = j == end + 1 ? row[b] : 0.0;
+  }
+}
 #endif
 
 // Picks the register sweep for a width known only at run time; false when
@@ -275,9 +414,24 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   const long long per_step = static_cast<long long>(top) + 1;
   Elements elements(input);
   Polling polling(input.stop);
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  const bool banded = quads && top > pair_register_width;
+  alignas(32) double handoff[band_tile_steps];
+#endif
   for (int done = 0; done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
     const int j = done + 1;
     int steps = std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+    if (banded) {
+      steps = std::min(steps, band_tile_steps);
+      const double* xs = elements.get(done, steps);
+      if (xs == nullptr) return false;
+      banded_tile<by_order>(xs, j, steps, k, m, row, handoff);
+      done += steps;
+      if (polling.after(steps * per_step) && done < n) return false;
+      continue;
+    }
+#endif
     if (j < steady_from) steps = std::min(steps, steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
