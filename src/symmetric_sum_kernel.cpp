@@ -176,7 +176,11 @@ constexpr int band_tile_steps = 2048;
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
 // slots[0], xs[0] the first step's element. With hand_off (a full band,
 // width == 4 * quads) handoff[s] is replaced by the band's top slot before
-// step s.
+// step s. The first `ramp` steps are (the rest of) the band's ramp: at step
+// s only the slots at most `reached` + s above the lowest take part; the
+// others keep their values, exactly (a register step there would
+// form 0 * x, which is NaN for an infinite x, or change by gap the constant 1
+// a slot holds until its first update).
 //
 // Each lane holds a chunk of the band: lane l the slots l * quads ..
 // l * quads + quads - 1, so quad q holds slot q of every chunk. The slot
@@ -187,8 +191,9 @@ constexpr int band_tile_steps = 2048;
 // costs two lane-crossing shuffles a quad, which bound the sweep at over
 // twice this one's time per entry (measured on AMD Zen 3).
 template <int quads, bool by_order, bool hand_off>
-__attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, double* slots,
-                                                   int width, double* handoff) {
+__attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, int ramp,
+                                                   int reached, double* slots, int width,
+                                                   double* handoff) {
   alignas(32) double chunks[4 * quads];
   for (int q = 0; q < quads; ++q)
     for (int l = 0; l < 4; ++l) {
@@ -201,16 +206,32 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   __m256d v[quads];
 #pragma GCC unroll 16
   for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(chunks + 4 * q);
-  for (int s = 0; s < steps; ++s) {
+  // Each step starts from `below`, {handed up, top of chunk 0, top of chunk
+  // 1, top of chunk 2}, made from the step's starting values, and hands its
+  // own top slot on. The ramp and the rest have loops of their own: the
+  // masks in the main loop cost it a quarter of its speed.
+  for (int s = 0; s < ramp; ++s) {
     const __m256d xx = _mm256_set1_pd(xs[s]);
-    // {below, top of chunk 0, top of chunk 1, top of chunk 2}, from this
-    // step's starting values
-    const __m256d wrapped = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
-                                            _mm256_set1_pd(handoff[s]), 0x1);
+    const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                          _mm256_set1_pd(handoff[s]), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+    // the slots at most reached + s above the band's lowest take part
+    const __m256d limit = _mm256_set1_pd(reached + s);
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q) {
+      const __m256d offsets = _mm256_set_pd(3 * quads + q, 2 * quads + q, quads + q, q);
+      const __m256d next = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+      v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
+    }
+  }
+  for (int s = ramp; s < steps; ++s) {
+    const __m256d xx = _mm256_set1_pd(xs[s]);
+    const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                          _mm256_set1_pd(handoff[s]), 0x1);
     if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
-      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : wrapped, xx);
+      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
   }
 #pragma GCC unroll 16
   for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
@@ -225,16 +246,28 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
 // hand their top slot on, the top band (any width) does not.
 template <bool by_order, bool hand_off, int quads = band_quads_most>
 struct Band {
-  static void run(int q, const double* xs, int steps, double* slots, int width,
-                  double* handoff) {
-    if (q != quads) return Band<by_order, hand_off, quads - 1>::run(q, xs, steps, slots, width, handoff);
-    band_in_quads<quads, by_order, hand_off>(xs, steps, slots, width, handoff);
+  static void run(int q, const double* xs, int steps, int ramp, int reached, double* slots,
+                  int width, double* handoff) {
+    if (q != quads)
+      return Band<by_order, hand_off, quads - 1>::run(q, xs, steps, ramp, reached, slots, width,
+                                                      handoff);
+    band_in_quads<quads, by_order, hand_off>(xs, steps, ramp, reached, slots, width, handoff);
   }
 };
 template <bool by_order, bool hand_off>
 struct Band<by_order, hand_off, 0> {
-  static void run(int, const double*, int, double*, int, double*) {}
+  static void run(int, const double*, int, int, int, double*, int, double*) {}
 };
+
+// The top band (b == top, any width) or a full one.
+template <bool by_order>
+inline void run_band(bool is_top, int quads, const double* xs, int steps, int ramp, int reached,
+                     double* slots, int width, double* handoff) {
+  if (is_top)
+    Band<by_order, false>::run((width + 3) / 4, xs, steps, ramp, reached, slots, width, handoff);
+  else
+    Band<by_order, true>::run(quads, xs, steps, ramp, reached, slots, 4 * quads, handoff);
+}
 
 // One tile: steps j0 .. j0 + steps - 1 (at most band_tile_steps) over every
 // band, elements xs[0..steps).
@@ -256,27 +289,17 @@ void banded_tile(const double* xs, int j0, int steps, int k, int m, double* row,
     const int b = std::min(top, a + band_slots - 1);
     const int start = a + lag, steady = b + lag, end = b + reach;
     if (j1 < start) break;  // this band and all above it wait for later steps
-    double* const slots = row + a;
     // Before its window the band's top slot keeps its starting value.
     for (int j = j0; j <= j1 && j < start; ++j) handoff[j - j0] = row[b];
-    // The ramp, in memory: at step j only slots a .. j - lag take part.
-    for (int j = std::max(j0, start); j <= j1 && j < steady && j <= end; ++j) {
-      const int t = j - j0;
-      const double below = handoff[t], xj = xs[t];
-      handoff[t] = row[b];
-      for (int p = std::min(b, j - lag); p > a; --p)
-        row[p] = by_order ? rounded(row[p - 1] * xj) + row[p] : rounded(row[p] * xj) + row[p - 1];
-      row[a] = by_order ? rounded(below * xj) + row[a] : rounded(row[a] * xj) + below;
-    }
-    // Every slot of the band from here to the window's end, in registers.
-    const int from = std::max(j0, steady), to = std::min(j1, end);
+    // Its window, the ramp first, in registers.
+    const int from = std::max(j0, start), to = std::min(j1, end);
     if (from <= to) {
       const int t = from - j0;
-      if (b == top)
-        Band<by_order, false>::run((b - a + 4) / 4, xs + t, to - from + 1, slots, b - a + 1,
-                                   handoff + t);
-      else
-        Band<by_order, true>::run(quads, xs + t, to - from + 1, slots, band_slots, handoff + t);
+      // the ramp's steps in this tile; one begun in an earlier tile goes on
+      // from the slots it had reached
+      const int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
+      run_band<by_order>(b == top, quads, xs + t, to - from + 1, ramp, from - start, row + a,
+                         b - a + 1, handoff + t);
     }
     // The step just past the window still reads the band's last top slot
     // (needed: slot b + 1 is needed one step longer than slot b); later ones
