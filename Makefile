@@ -56,7 +56,7 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
-KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/row_update.cpp src/cpu_features.cpp
+KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/row_update.cpp src/cpu_features.cpp
 bench-kernel:
 	@mkdir -p build/bench
 	@g++ -std=gnu++14 -O2 -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \

@@ -47,54 +47,5 @@ CALVORN_HOT_LOOP void update_row_pairs(double* row, double x, int lo, int hi) {
 template void update_row_pairs<true>(double*, double, int, int);
 template void update_row_pairs<false>(double*, double, int, int);
 
-#if defined(CALVORN_HAVE_AVX2_ROWS)
-// Stores are what bounds this loop, and a 32-byte store that straddles two
-// cache lines costs two, so every quad is stored aligned: scalars are peeled
-// off the top until the quad below starts on a 32-byte boundary (the range
-// moves every step). The neighbour operand, the quad one slot down, is where
-// the choices are. Loaded unaligned, every other one straddles two cache
-// lines; built from two aligned quads with lane shuffles, they compete with
-// the arithmetic for the FP pipes. Half of each is best: measured on the
-// machine this was tuned on (AMD Zen 3), n = 4000, k = 2000 took 0.095 ns
-// per entry so, against 0.118 with every operand loaded, 0.143 with every
-// one shuffled and 0.080 for the stores alone.
-template <bool by_order>
-__attribute__((target("avx2"))) CALVORN_HOT_LOOP void update_row_quads(double* row,
-                                                                       double x, int lo,
-                                                                       int hi) {
-  int p = hi;
-  for (; p >= lo && ((p + 1) & 3) != 0; --p) row[p] = next_slot(row, p, x, by_order);
-  // Quads [p-3, p] while one holds a needed slot; the lowest starts at 4, so
-  // slot 0 is never written.
-  const int last = lo > 7 ? lo : 7;
-  const __m256d xx = _mm256_set1_pd(x);
-  // The row starts on a 64-byte line, so the neighbour operand of a quad
-  // starting at a multiple of 8 would straddle two lines: that one is built
-  // from registers, the other loaded. One quad first, if needed, so that the
-  // pairs below start there.
-  if (p >= last && ((p - 3) & 7) != 0) {
-    _mm256_store_pd(row + p - 3, quad_from<by_order>(_mm256_load_pd(row + p - 3),
-                                                     _mm256_loadu_pd(row + p - 4), xx));
-    p -= 4;
-  }
-#pragma GCC unroll 2
-  for (; p - 4 >= last; p -= 8) {  // both quads loaded before either is stored
-    const __m256d high = _mm256_load_pd(row + p - 3), low = _mm256_load_pd(row + p - 7);
-    const __m256d high_next = quad_from<by_order>(high, shifted_down(low, high), xx);
-    const __m256d low_next = quad_from<by_order>(low, _mm256_loadu_pd(row + p - 8), xx);
-    _mm256_store_pd(row + p - 3, high_next);
-    _mm256_store_pd(row + p - 7, low_next);
-  }
-  if (p >= last) {
-    _mm256_store_pd(row + p - 3, quad_from<by_order>(_mm256_load_pd(row + p - 3),
-                                                     _mm256_loadu_pd(row + p - 4), xx));
-    p -= 4;
-  }
-  for (; p >= lo; --p) row[p] = next_slot(row, p, x, by_order);
-}
-
-template void update_row_quads<true>(double*, double, int, int);
-template void update_row_quads<false>(double*, double, int, int);
-#endif
 
 }  // namespace calvorn

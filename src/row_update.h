@@ -32,34 +32,30 @@
 
 namespace calvorn {
 
+#if defined(__GNUC__)
+typedef long long index_pair __attribute__((vector_size(16)));
+
+// {below[1], current[0]}: the pair's slots shifted up by one, the slot below
+// coming in. One shuffle in registers: built from its elements, gcc goes
+// through the stack and stalls on the reload.
+CALVORN_INTERNAL inline double_pair shift_in(double_pair below, double_pair current) {
+#if defined(__clang__)
+  return __builtin_shufflevector(below, current, 1, 2);
+#else
+  return __builtin_shuffle(below, current, index_pair{1, 2});
+#endif
+}
+#endif
+
 // Two slots at a time (SSE2 on x86-64, NEON on arm64), any alignment; needs
 // lo >= 1.
 template <bool by_order>
 CALVORN_INTERNAL void update_row_pairs(double* row, double x, int lo, int hi);
 
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-// Four slots at a time with AVX2, for a processor that has it (see
-// cpu_has_avx2). `row` must be 32-byte aligned, and runs fastest starting on
-// a 64-byte line; needs lo >= 1. Slots below lo (at most three, never slot 0)
-// may be overwritten: callers only pass a lo above slots that no later step
-// reads.
-template <bool by_order>
-__attribute__((target("avx2"))) CALVORN_INTERNAL void update_row_quads(double* row,
-                                                                       double x, int lo,
-                                                                       int hi);
-
-// The two pieces of a quad step, shared with the sweeps that hold a row in
-// registers. {below[3], top[0], top[1], top[2]}: the slots one down from
-// `top`, the top slot of the quad below coming in.
-__attribute__((target("avx2"))) CALVORN_INTERNAL inline __m256d shifted_down(
-    __m256d below, __m256d top) {
-  const __m256d straddle =
-      _mm256_permute2f128_pd(below, top, 0x21);  // below[2..3], top[0..1]
-  return _mm256_shuffle_pd(straddle, top, 0x5);
-}
-
 // A quad of this step from its two operands: the quad itself (`same`) and the
-// one shifted down by a slot.
+// quad of each slot's lower neighbour (`shifted`), the product rounded, then
+// the sum. Used by the band sweep (band_sweep.cpp).
 template <bool by_order>
 __attribute__((target("avx2"))) CALVORN_INTERNAL inline __m256d quad_from(__m256d same,
                                                                           __m256d shifted,

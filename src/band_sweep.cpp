@@ -1,0 +1,238 @@
+#include "band_sweep.h"
+
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+
+#include <algorithm>
+#include <cstring>
+
+#include "rounded.h"
+#include "row_update.h"
+
+// A row is cut into bands of slots, from the bottom up. Each band is held in
+// vector registers and swept over all the steps of a tile that it takes part
+// in; the one value a band needs from below at each step, the top slot of the
+// band below at the step before, is handed up through memory: handoff[t]
+// holds it for step j0 + t of the tile, and each band, reading it, leaves its
+// own top slot there for the band above. So the row costs no store and no
+// reload per slot and step, only per band and step. Every entry is still
+// formed from the same two operands, product rounded, then the sum.
+//
+// Each lane of a band's vectors holds a chunk of the band: with L lanes and
+// G vectors, lane l holds the slots l * G .. l * G + G - 1, so vector g holds
+// slot g of every chunk. The slot below each slot of vector g is then the
+// same lane of vector g - 1, with no shuffle at all; only vector 0 takes each
+// lane's neighbour from the lane below in vector G - 1 (one lane rotation a
+// step), its lowest lane the value handed up. Shifting slots within each
+// vector instead costs two lane-crossing shuffles a vector, which bound the
+// sweep at over twice this one's time per entry (measured on AMD Zen 3).
+//
+// A band takes part in the steps of its window: by order, slot p is first
+// updated at step p and needed until step p + m; by gap, slot d first at
+// step d + 1 and needed until step d + k. In the band's first steps (its
+// ramp) its upper slots wait for their first update: there each slot is
+// masked until its turn, since a register step would form 0 * x, NaN for an
+// infinite x, or by gap change the constant 1 such a slot holds. Past its
+// window a band stops; what it leaves for the band above there is never
+// needed, since an entry no longer needed feeds only entries no longer
+// needed.
+//
+// A band of fewer than about 12 vectors is bound by the latency of a step (a
+// multiply and an add) rather than by the pipes, so the row is cut into as
+// few bands as hold it at 13 vectors (which with the element and the wrapped
+// neighbour fill the 16 vector registers of x86-64), all of one width but
+// the top one.
+
+namespace calvorn {
+namespace {
+
+constexpr int band_vectors_most = 13;
+
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+// `steps` steps of a band of `width` slots (at most 4 * quads) starting at
+// slots[0], xs[0] the first step's element. With hand_off (a full band,
+// width == 4 * quads) handoff[s] is replaced by the band's top slot before
+// step s. In the first `ramp` steps only the slots at most `reached` + s
+// above the band's lowest take part in step s.
+template <int quads, bool by_order, bool hand_off>
+__attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, int ramp,
+                                                   int reached, double* slots, int width,
+                                                   double* handoff) {
+  alignas(32) double chunks[4 * quads];
+  for (int q = 0; q < quads; ++q)
+    for (int l = 0; l < 4; ++l) {
+      const int p = l * quads + q;
+      chunks[4 * q + l] = p < width ? slots[p] : 0.0;  // past the top: padding, never read
+    }
+  // Every loop over the quads is unrolled, so that gcc keeps v[] in
+  // registers for any number of quads (otherwise, at 7, it kept them on the
+  // stack and the sweep ran three times slower).
+  __m256d v[quads];
+#pragma GCC unroll 16
+  for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(chunks + 4 * q);
+  // Each step starts from `below`, {handed up, top of chunk 0, top of chunk
+  // 1, top of chunk 2}, made from the step's starting values, and hands its
+  // own top slot on. The ramp and the rest have loops of their own: the
+  // masks in the main loop cost it a quarter of its speed.
+  for (int s = 0; s < ramp; ++s) {
+    const __m256d xx = _mm256_set1_pd(xs[s]);
+    const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                          _mm256_set1_pd(handoff[s]), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+    const __m256d limit = _mm256_set1_pd(reached + s);
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q) {
+      const __m256d offsets = _mm256_set_pd(3 * quads + q, 2 * quads + q, quads + q, q);
+      const __m256d next = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+      v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
+    }
+  }
+  for (int s = ramp; s < steps; ++s) {
+    const __m256d xx = _mm256_set1_pd(xs[s]);
+    const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                          _mm256_set1_pd(handoff[s]), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q)
+      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
+  for (int q = 0; q < quads; ++q)
+    for (int l = 0; l < 4; ++l) {
+      const int p = l * quads + q;
+      if (p < width) slots[p] = chunks[4 * q + l];
+    }
+}
+#endif
+
+typedef long long mask_pair __attribute__((vector_size(16)));
+
+// The same band in pairs: lane 0 holds the slots 0 .. pairs - 1, lane 1 the
+// slots pairs .. 2 pairs - 1.
+template <int pairs, bool by_order, bool hand_off>
+void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots, int width,
+                   double* handoff) {
+  double chunks[2 * pairs];
+  for (int q = 0; q < pairs; ++q)
+    for (int l = 0; l < 2; ++l) {
+      const int p = l * pairs + q;
+      chunks[2 * q + l] = p < width ? slots[p] : 0.0;
+    }
+  double_pair v[pairs];
+#pragma GCC unroll 16
+  for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
+  const auto next = [](double_pair same, double_pair shifted, double_pair xx) {
+    return by_order ? rounded(rounded(shifted * xx) + same) : rounded(rounded(same * xx) + shifted);
+  };
+  for (int s = 0; s < ramp; ++s) {
+    const double_pair xx = {xs[s], xs[s]}, handed = {handoff[s], handoff[s]};
+    const double_pair below = shift_in(handed, v[pairs - 1]);  // {handed, top of chunk 0}
+    if (hand_off) handoff[s] = v[pairs - 1][1];
+    const double_pair limit = {double(reached + s), double(reached + s)};
+#pragma GCC unroll 16
+    for (int q = pairs - 1; q >= 0; --q) {
+      const double_pair offsets = {double(q), double(pairs + q)};
+      const mask_pair taking_part = offsets <= limit;
+      const double_pair updated = next(v[q], q > 0 ? v[q - 1] : below, xx);
+      v[q] = (double_pair)((taking_part & (mask_pair)updated) | (~taking_part & (mask_pair)v[q]));
+    }
+  }
+  for (int s = ramp; s < steps; ++s) {
+    const double_pair xx = {xs[s], xs[s]}, handed = {handoff[s], handoff[s]};
+    const double_pair below = shift_in(handed, v[pairs - 1]);
+    if (hand_off) handoff[s] = v[pairs - 1][1];
+#pragma GCC unroll 16
+    for (int q = pairs - 1; q >= 0; --q) v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
+  for (int q = 0; q < pairs; ++q)
+    for (int l = 0; l < 2; ++l) {
+      const int p = l * pairs + q;
+      if (p < width) slots[p] = chunks[2 * q + l];
+    }
+}
+
+// A band's sweep for a number of vectors known only at run time: full bands
+// hand their top slot on, the top band (any width) does not.
+template <int lanes, bool by_order, bool hand_off, int vectors = band_vectors_most>
+struct Band {
+  static void run(int g, const double* xs, int steps, int ramp, int reached, double* slots,
+                  int width, double* handoff) {
+    if (g != vectors)
+      return Band<lanes, by_order, hand_off, vectors - 1>::run(g, xs, steps, ramp, reached,
+                                                               slots, width, handoff);
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+    if (lanes == 4)
+      return band_in_quads<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots, width,
+                                                        handoff);
+#endif
+    band_in_pairs<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots, width, handoff);
+  }
+};
+template <int lanes, bool by_order, bool hand_off>
+struct Band<lanes, by_order, hand_off, 0> {
+  static void run(int, const double*, int, int, int, double*, int, double*) {}
+};
+
+template <int lanes, bool by_order>
+void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* row,
+                   double* handoff) {
+  const int lowest = by_order ? 1 : 0, top = by_order ? k : m;
+  const int lag = by_order ? 0 : 1;    // a slot's first update comes this late
+  const int reach = by_order ? m : k;  // and it is needed this long after its slot
+  const int j1 = j0 + steps - 1;
+  const int width = top - lowest + 1;
+  const int bands = (width + lanes * band_vectors_most - 1) / (lanes * band_vectors_most);
+  const int vectors = (width + lanes * bands - 1) / (lanes * bands);  // but the top band's
+  const int band_slots = lanes * vectors;
+  // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
+  // the recursion's + 0.0).
+  std::fill(handoff, handoff + steps, by_order ? 1.0 : 0.0);
+  for (int a = lowest; a <= top; a += band_slots) {
+    const int b = std::min(top, a + band_slots - 1);
+    const int start = a + lag, steady = b + lag, end = b + reach;
+    if (j1 < start) break;  // this band and all above it wait for later steps
+    // Before its window the band's top slot keeps its starting value.
+    for (int j = j0; j <= j1 && j < start; ++j) handoff[j - j0] = row[b];
+    const int from = std::max(j0, start), to = std::min(j1, end);
+    if (from <= to) {
+      const int t = from - j0;
+      // the ramp's steps in this tile; one begun in an earlier tile goes on
+      // from the slots it had reached
+      const int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
+      if (b == top)
+        Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1, ramp,
+                                          from - start, row + a, b - a + 1, handoff + t);
+      else
+        Band<lanes, by_order, true>::run(vectors, xs + t, to - from + 1, ramp, from - start,
+                                         row + a, band_slots, handoff + t);
+    }
+    // The step just past the window still reads the band's last top slot
+    // (slot b + 1 is needed one step longer than slot b); later ones read
+    // nothing that is needed.
+    for (int j = std::max(j0, end + 1); j <= j1; ++j)
+      handoff[j - j0] = j == end + 1 ? row[b] : 0.0;
+  }
+}
+
+}  // namespace
+
+template <bool by_order>
+void banded_tile(BandVectors vectors, const double* xs, int j0, int steps, int k, int m,
+                 double* row, double* handoff) {
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  if (vectors == BandVectors::quads)
+    return tile_in_bands<4, by_order>(xs, j0, steps, k, m, row, handoff);
+#endif
+  (void)vectors;
+  tile_in_bands<2, by_order>(xs, j0, steps, k, m, row, handoff);
+}
+
+template void banded_tile<true>(BandVectors, const double*, int, int, int, int, double*, double*);
+template void banded_tile<false>(BandVectors, const double*, int, int, int, int, double*,
+                                 double*);
+
+}  // namespace calvorn
+
+#endif

@@ -1,0 +1,40 @@
+// Rows of the symmetric-sum sweep too wide for a few registers, swept in
+// bands held in vector registers. No R objects.
+#ifndef CALVORN_BAND_SWEEP_H
+#define CALVORN_BAND_SWEEP_H
+
+#include "visibility.h"
+
+// Bands need the compiler's vector extensions (every gcc and clang R builds
+// with); elsewhere wide rows are swept in memory.
+#if defined(__GNUC__)
+#define CALVORN_HAVE_BAND_SWEEP 1
+#endif
+
+namespace calvorn {
+
+// The vectors of a band: AVX2 quads where the processor has them (asked by
+// the caller), pairs (SSE2 on x86-64, NEON on arm64) everywhere.
+enum class BandVectors { pairs, quads };
+
+// The most steps of one tile, and so of the handoff array a caller provides.
+constexpr int band_tile_steps = 2048;
+
+// Steps j0 .. j0 + steps - 1 (steps at most band_tile_steps) of the sweep of
+// e(k, n), m = n - k, over the whole row, xs[0..steps) their elements:
+//   by order (k <= m): row[i] = e(i, j) for i = 0..k, slot p updated as
+//     row[p] = fl(fl(row[p-1] * x) + row[p]);
+//   by gap (m < k): row[d] = e(j - d, j) for d = 0..m, slot d updated as
+//     row[d] = fl(fl(row[d] * x) + row[d-1]), slot 0 with + 0.0;
+// each entry from the previous step's values, as symmetric_sum_kernel.h
+// defines them, to the bit. Every slot of the row takes part from its first
+// update to the last step at which it is needed; after that its content is
+// unspecified. `handoff` is scratch of band_tile_steps doubles, 32-byte
+// aligned.
+template <bool by_order>
+CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0, int steps,
+                                  int k, int m, double* row, double* handoff);
+
+}  // namespace calvorn
+
+#endif
