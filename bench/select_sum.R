@@ -23,9 +23,22 @@ t <- timings(
 print_timings(t)
 med <- stats::setNames(t$median, t$what)
 goal("n = 4000, k = 2000: speed-up over psychotools (all orders)",
-     med[["psychotools"]] / med[["k2000"]], 250, higher_is_better = TRUE)
+     med[["psychotools"]] / med[["k2000"]], 500, higher_is_better = TRUE)
 goal("n = 4000, k = 2000: ns per table entry", med[["k2000"]] / entries(2000, n) * 1e9,
-     0.12, "ns")
+     0.08, "ns")
+# This CPU's compute bound (one rounded multiply and add per entry, every
+# vector lane busy), as `make bench-kernel` measured it in this run.
+floors <- if (file.exists("build/bench/floors.txt")) scan("build/bench/floors.txt", quiet = TRUE)
+if (length(floors) == 2) {
+  compute_ns <- floors[[1]]
+  goal("n = 4000, k = 2000: per entry over this CPU's compute bound",
+       med[["k2000"]] / entries(2000, n) * 1e9 / compute_ns, 1.6)
+  x200 <- runif(200, 0.5, 1.5)
+  t200 <- timings(k100 = select_sum(x200, 100), mumul = mumul(2), min_iterations = 2000)
+  allowed <- 1.5 * t200["mumul", "median"] + 4 * compute_ns * 1e-9 * entries(100, 200)
+  goal("n = 200, k = 100 end to end over 1.5 mumul(2) + 4 compute bounds a table entry",
+       t200["k100", "median"] / allowed, 1)
+}
 goal("n = 4000, k = 10: speed-up over psychotools", med[["psychotools"]] / med[["k10"]], 1000,
      higher_is_better = TRUE)
 goal("k = 10 vs k = 3990 at n = 4000: slower / faster",

@@ -307,6 +307,11 @@ int main(int argc, char** argv) {
   if (compare_only) return mismatches == 0 ? 0 : 1;
 
   const Floors floors = measure_floors();
+  // for the R benchmarks, which judge end-to-end calls against the same floors
+  if (std::FILE* out = std::fopen("build/bench/floors.txt", "w")) {
+    std::fprintf(out, "%.6f %.6f\n", floors.compute_ns_per_entry, floors.add_latency_ns);
+    std::fclose(out);
+  }
   std::printf("\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
               " one rounded add, every lane busy), add latency %.3f ns\n",
               floors.compute_ns_per_entry, floors.add_latency_ns);

@@ -124,6 +124,11 @@ struct Polling {
     const long long left = poll.entries - since;
     return static_cast<int>(std::max(1LL, std::min(left / per_step, 1LL << 30)));
   }
+  // The most steps of `per_step` entries in one poll's worth of work.
+  int steps_per_poll(long long per_step) const {
+    if (poll.requested == nullptr) return 1 << 30;
+    return static_cast<int>(std::max(1LL, std::min(poll.entries / per_step, 1LL << 30)));
+  }
   // True when the work must stop.
   bool after(long long entries) {
     if (poll.requested == nullptr || (since += entries) < poll.entries) return false;
@@ -160,10 +165,13 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
 #endif
   for (int done = 0; done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
     const int j = done + 1;
-    int steps = std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
 #if defined(CALVORN_HAVE_BAND_SWEEP)
     if (banded) {
-      steps = std::min(steps, band_tile_steps);
+      // Whole tiles: cutting one where a poll falls due would double the
+      // tiles (every band loads and stores its slots once a tile), so the
+      // poll waits for the tile's end, at most one poll's worth later.
+      const int steps = std::min({n - done, elements.most_at_once(), band_tile_steps,
+                                  polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
       banded_tile<by_order>(band_vectors, xs, j, steps, k, m, row, handoff);
@@ -172,6 +180,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
       continue;
     }
 #endif
+    int steps = std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
     if (j < steady_from) steps = std::min(steps, steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
