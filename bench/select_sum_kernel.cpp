@@ -82,8 +82,8 @@ double run_store_only(void* state) {
   std::vector<double> storage(width + 8);
   double* row = storage.data();
   while (reinterpret_cast<std::uintptr_t>(row) % 32 != 0) ++row;
-  // n steps of width slots is the table's (min + 1) (max + 1) entries, within
-  // a few percent of k (n - k + 1) for the rows timed here.
+    // n steps of width slots is the table's (min + 1) (max + 1) entries, within
+    // a few percent of k (n - k + 1) for the rows timed here.
 #if defined(__x86_64__)
   store_steps(row, c.x->data(), std::max(c.k, m) + 1, width);
 #else
@@ -216,10 +216,12 @@ bool poll_feed(void* context) {
   return ++feed.polls == feed.stop_at;
 }
 
-calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n, long long poll_entries,
-                           long long stop_at, RowVectors v, double* got) {
+calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
+                           long long poll_entries, long long stop_at, RowVectors v,
+                           double* got) {
   Feed feed{&y, 0, stop_at};
-  const calvorn::SumInput input{nullptr, {read_feed, &feed}, {poll_feed, &feed, poll_entries}};
+  const calvorn::SumInput input{
+      nullptr, {read_feed, &feed}, {poll_feed, &feed, poll_entries}};
   return calvorn::symmetric_sum(input, k, n, got, v);
 }
 
@@ -243,11 +245,12 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
         // read and polled in blocks that end at odd steps, never stopped
         const long long poll_entries = 1 + (k * 7919LL + n) % 5000;
         got = 0;
-        const bool done = fed_sum(y, k, n, poll_entries, 0, v, &got) == calvorn::SumStatus::done;
+        const bool done =
+            fed_sum(y, k, n, poll_entries, 0, v, &got) == calvorn::SumStatus::done;
         ++compared;
         if ((!done || !same_bits(got, want)) && ++mismatches <= 5)
-          std::printf("MISMATCH (%s, fed, polled every %lld) n = %d k = %d: %a, not %a\n", what,
-                      poll_entries, n, k, got, want);
+          std::printf("MISMATCH (%s, fed, polled every %lld) n = %d k = %d: %a, not %a\n",
+                      what, poll_entries, n, k, got, want);
       }
     }
   }
@@ -283,7 +286,11 @@ int main(int argc, char** argv) {
   // subnormal, an infinity or a NaN, so that every band and every ramp meets
   // them: 0 * Inf where a slot is touched too early, and subnormal products.
   std::vector<double> sparse(x);
-  const double rare[] = {0.0, -0.0, 4.9e-324, 1e-310, -2.5e-320,
+  const double rare[] = {0.0,
+                         -0.0,
+                         4.9e-324,
+                         1e-310,
+                         -2.5e-320,
                          std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()};
   std::uniform_int_distribution<int> every(0, 1999);
@@ -298,7 +305,8 @@ int main(int argc, char** argv) {
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;
-    const calvorn::SumStatus status = fed_sum(x, k, 3000, 1000, 3, RowVectors::widest, &got);
+    const calvorn::SumStatus status =
+        fed_sum(x, k, 3000, 1000, 3, RowVectors::widest, &got);
     if (status != calvorn::SumStatus::stopped || got != 42.0) {
       std::printf("NOT STOPPED: k = %d\n", k);
       ++mismatches;
@@ -312,11 +320,12 @@ int main(int argc, char** argv) {
     std::fprintf(out, "%.6f %.6f\n", floors.compute_ns_per_entry, floors.add_latency_ns);
     std::fclose(out);
   }
-  std::printf("\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
-              " one rounded add, every lane busy), add latency %.3f ns\n",
-              floors.compute_ns_per_entry, floors.add_latency_ns);
-  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s\n", "n", "k", "entries", "widest ns/e",
-              "pairs ns/e", "store ns/e", "bound", "widest/bound");
+  std::printf(
+      "\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
+      " one rounded add, every lane busy), add latency %.3f ns\n",
+      floors.compute_ns_per_entry, floors.add_latency_ns);
+  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s\n", "n", "k", "entries",
+              "widest ns/e", "pairs ns/e", "store ns/e", "bound", "widest/bound");
   const int n = 4000;
   double worst = 0;
   for (int k : {12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000, 3000,
@@ -327,12 +336,14 @@ int main(int argc, char** argv) {
     const double t_widest = seconds_of_best(repeats, run_kernel, &widest);
     const double t_pairs = seconds_of_best(repeats, run_kernel, &pairs);
     const double t_store = seconds_of_best(repeats, run_store_only, &widest);
-    const double bound = own_bound(floors, k, n), ratio = t_widest / entries * 1e9 / bound;
+    const double bound = own_bound(floors, k, n),
+                 ratio = t_widest / entries * 1e9 / bound;
     if (k >= 13 && k <= 3987) worst = std::max(worst, ratio);
     std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f\n", n, k, entries,
-                t_widest / entries * 1e9, t_pairs / entries * 1e9, t_store / entries * 1e9,
-                bound, ratio);
+                t_widest / entries * 1e9, t_pairs / entries * 1e9,
+                t_store / entries * 1e9, bound, ratio);
   }
-  std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n", worst);
+  std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n",
+              worst);
   return mismatches == 0 ? 0 : 1;
 }

@@ -96,10 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memchr(reference, '\0', ref.stem_length) == nullptr) {
       const std::string terminated(name, name_length);
       double value = 0.0;
-      const std::size_t plain =
-          calvorn::scan_plain_member(terminated.c_str(), reference, ref.stem_length, &value);
-      if (plain != 0 && (plain != name_length ||
-                         !same(NameScan{Verdict::fits, ref.stem_length, value}, expected)))
+      const std::size_t plain = calvorn::scan_plain_member(terminated.c_str(), reference,
+                                                           ref.stem_length, &value);
+      if (plain != 0 &&
+          (plain != name_length ||
+           !same(NameScan{Verdict::fits, ref.stem_length, value}, expected)))
         std::abort();
     }
   }

@@ -61,7 +61,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   for (int q = 0; q < quads; ++q)
     for (int l = 0; l < 4; ++l) {
       const int p = l * quads + q;
-      chunks[4 * q + l] = p < width ? slots[p] : 0.0;  // past the top: padding, never read
+      chunks[4 * q + l] =
+          p < width ? slots[p] : 0.0;  // past the top: padding, never read
     }
   // Every loop over the quads is unrolled, so that gcc keeps v[] in
   // registers for any number of quads (otherwise, at 7, it kept them on the
@@ -110,8 +111,8 @@ typedef long long mask_pair __attribute__((vector_size(16)));
 // The same band in pairs: lane 0 holds the slots 0 .. pairs - 1, lane 1 the
 // slots pairs .. 2 pairs - 1.
 template <int pairs, bool by_order, bool hand_off>
-void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots, int width,
-                   double* handoff) {
+void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots,
+                   int width, double* handoff) {
   double chunks[2 * pairs];
   for (int q = 0; q < pairs; ++q)
     for (int l = 0; l < 2; ++l) {
@@ -122,7 +123,8 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
   const auto next = [](double_pair same, double_pair shifted, double_pair xx) {
-    return by_order ? rounded(rounded(shifted * xx) + same) : rounded(rounded(same * xx) + shifted);
+    return by_order ? rounded(rounded(shifted * xx) + same)
+                    : rounded(rounded(same * xx) + shifted);
   };
   for (int s = 0; s < ramp; ++s) {
     const double_pair xx = {xs[s], xs[s]}, handed = {handoff[s], handoff[s]};
@@ -134,7 +136,8 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
       const double_pair offsets = {double(q), double(pairs + q)};
       const mask_pair taking_part = offsets <= limit;
       const double_pair updated = next(v[q], q > 0 ? v[q - 1] : below, xx);
-      v[q] = (double_pair)((taking_part & (mask_pair)updated) | (~taking_part & (mask_pair)v[q]));
+      v[q] = (double_pair)((taking_part & (mask_pair)updated) |
+                           (~taking_part & (mask_pair)v[q]));
     }
   }
   for (int s = ramp; s < steps; ++s) {
@@ -157,17 +160,18 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
 // hand their top slot on, the top band (any width) does not.
 template <int lanes, bool by_order, bool hand_off, int vectors = band_vectors_most>
 struct Band {
-  static void run(int g, const double* xs, int steps, int ramp, int reached, double* slots,
-                  int width, double* handoff) {
+  static void run(int g, const double* xs, int steps, int ramp, int reached,
+                  double* slots, int width, double* handoff) {
     if (g != vectors)
-      return Band<lanes, by_order, hand_off, vectors - 1>::run(g, xs, steps, ramp, reached,
-                                                               slots, width, handoff);
+      return Band<lanes, by_order, hand_off, vectors - 1>::run(
+          g, xs, steps, ramp, reached, slots, width, handoff);
 #if defined(CALVORN_HAVE_AVX2_ROWS)
     if (lanes == 4)
-      return band_in_quads<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots, width,
-                                                        handoff);
+      return band_in_quads<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots,
+                                                        width, handoff);
 #endif
-    band_in_pairs<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots, width, handoff);
+    band_in_pairs<vectors, by_order, hand_off>(xs, steps, ramp, reached, slots, width,
+                                               handoff);
   }
 };
 template <int lanes, bool by_order, bool hand_off>
@@ -184,7 +188,8 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int j1 = j0 + steps - 1;
   const int width = top - lowest + 1;
   const int bands = (width + lanes * band_vectors_most - 1) / (lanes * band_vectors_most);
-  const int vectors = (width + lanes * bands - 1) / (lanes * bands);  // but the top band's
+  const int vectors =
+      (width + lanes * bands - 1) / (lanes * bands);  // but the top band's
   const int band_slots = lanes * vectors;
   // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0).
@@ -202,11 +207,12 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       // from the slots it had reached
       const int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
       if (b == top)
-        Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1, ramp,
-                                          from - start, row + a, b - a + 1, handoff + t);
+        Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1,
+                                          ramp, from - start, row + a, b - a + 1,
+                                          handoff + t);
       else
-        Band<lanes, by_order, true>::run(vectors, xs + t, to - from + 1, ramp, from - start,
-                                         row + a, band_slots, handoff + t);
+        Band<lanes, by_order, true>::run(vectors, xs + t, to - from + 1, ramp,
+                                         from - start, row + a, band_slots, handoff + t);
     }
     // The step just past the window still reads the band's last top slot
     // (slot b + 1 is needed one step longer than slot b); later ones read
@@ -229,7 +235,8 @@ void banded_tile(BandVectors vectors, const double* xs, int j0, int steps, int k
   tile_in_bands<2, by_order>(xs, j0, steps, k, m, row, handoff);
 }
 
-template void banded_tile<true>(BandVectors, const double*, int, int, int, int, double*, double*);
+template void banded_tile<true>(BandVectors, const double*, int, int, int, int, double*,
+                                double*);
 template void banded_tile<false>(BandVectors, const double*, int, int, int, int, double*,
                                  double*);
 

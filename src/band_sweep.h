@@ -32,8 +32,8 @@ constexpr int band_tile_steps = 2048;
 // unspecified. `handoff` is scratch of band_tile_steps doubles, 32-byte
 // aligned.
 template <bool by_order>
-CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0, int steps,
-                                  int k, int m, double* row, double* handoff);
+CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0,
+                                  int steps, int k, int m, double* row, double* handoff);
 
 }  // namespace calvorn
 

@@ -40,8 +40,9 @@ double product_of_doubles(const double* x, std::ptrdiff_t n, double running) {
 
 double product_of_integers(const int* x, std::ptrdiff_t n, int missing,
                            double missing_value, double running) {
-  return left_product(
-      x, n, running, [=](int v) { return v == missing ? missing_value : static_cast<double>(v); });
+  return left_product(x, n, running, [=](int v) {
+    return v == missing ? missing_value : static_cast<double>(v);
+  });
 }
 
 }  // namespace calvorn

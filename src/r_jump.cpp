@@ -47,7 +47,9 @@ bool call_into_r(PendingJump* jump, void (*fn)(void*), void* data) {
   return true;
 }
 
-bool no_interrupt(PendingJump* jump) { return call_into_r(jump, check_interrupt, nullptr); }
+bool no_interrupt(PendingJump* jump) {
+  return call_into_r(jump, check_interrupt, nullptr);
+}
 
 bool stop_requested(void* jump) { return !no_interrupt(static_cast<PendingJump*>(jump)); }
 

@@ -47,5 +47,4 @@ CALVORN_HOT_LOOP void update_row_pairs(double* row, double x, int lo, int hi) {
 template void update_row_pairs<true>(double*, double, int, int);
 template void update_row_pairs<false>(double*, double, int, int);
 
-
 }  // namespace calvorn

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -53,8 +52,6 @@ void steady_in_scalars(const double* xs, int steps, double* row) {
   for (int p = 0; p <= width; ++p) row[p] = r[p];
 }
 
-
-
 // Picks the register sweep for a width known only at run time; false when
 // the row is too wide for registers.
 template <bool by_order, int width = scalar_register_width>
@@ -69,7 +66,6 @@ template <bool by_order>
 struct ScalarSweep<by_order, -1> {
   static bool run(const double*, int, int, double*) { return false; }
 };
-
 
 template <bool by_order>
 bool steady_in_registers(const double* xs, int w, int steps, double* row) {
@@ -90,7 +86,8 @@ bool steady_in_registers(const double* xs, int w, int steps, double* row) {
 // needed near the end).
 template <bool by_order>
 inline void step_in_memory(double* row, double xj, int j, int k, int m) {
-  if (by_order) return update_row_pairs<true>(row, xj, std::max(1, j - m), std::min(j, k));
+  if (by_order)
+    return update_row_pairs<true>(row, xj, std::max(1, j - m), std::min(j, k));
   const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
   update_row_pairs<false>(row, xj, std::max(lo, 1), hi);
   if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
@@ -107,9 +104,12 @@ struct Elements {
   // x[first..first+count); nullptr when the reader said stop.
   const double* get(int first, int count) {
     if (input.elements != nullptr) return input.elements + first;
-    return input.reader.read(input.reader.context, first, count, buffer) ? buffer : nullptr;
+    return input.reader.read(input.reader.context, first, count, buffer) ? buffer
+                                                                         : nullptr;
   }
-  int most_at_once() const { return input.elements != nullptr ? 1 << 30 : elements_per_read; }
+  int most_at_once() const {
+    return input.elements != nullptr ? 1 << 30 : elements_per_read;
+  }
 };
 
 // Counts the work done and asks the poll after every `entries` of it.
@@ -163,7 +163,8 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   const BandVectors band_vectors = quads ? BandVectors::quads : BandVectors::pairs;
   alignas(32) double handoff[band_tile_steps];
 #endif
-  for (int done = 0; done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
+  for (int done = 0;
+       done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
     const int j = done + 1;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
     if (banded) {
@@ -180,7 +181,8 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
       continue;
     }
 #endif
-    int steps = std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
+    int steps =
+        std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
     if (j < steady_from) steps = std::min(steps, steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
@@ -250,7 +252,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
-  if (input.elements != nullptr && k < small_table_orders && entries <= small_table_entries) {
+  if (input.elements != nullptr && k < small_table_orders &&
+      entries <= small_table_entries) {
     const double sum = small_table(input.elements, k, n);
     if (!std::isnan(sum)) {
       *result = sum;

@@ -56,7 +56,8 @@ enum class SumStatus {
 // which of two NaN operands a sum carries, so the result's NaN is never left
 // to it. Needs min(k, n - k) + 1 doubles of scratch, taken without
 // exceptions; *result is left alone unless the status is `done`.
-CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
+CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,
+                                         double* result,
                                          RowVectors vectors = RowVectors::widest);
 
 // The same over an array, never stopped: false when the scratch cannot be had.

@@ -64,13 +64,15 @@ FamilyScan scan_family(SEXP names, double* values, PendingJump* jump) {
       if (!no_interrupt(jump)) return family;
     }
     const char* bytes = R_CHAR(strings != nullptr ? strings[i] : STRING_ELT(names, i));
-    const std::size_t plain = scan_plain_member(bytes, family.stem, family.stem_length, &values[i]);
+    const std::size_t plain =
+        scan_plain_member(bytes, family.stem, family.stem_length, &values[i]);
     if (plain != 0) {
       since_poll += static_cast<long long>(plain) + 1;
       continue;
     }
     const std::size_t length = std::strlen(bytes);
-    const NameScan name = scan_family_member(bytes, length, family.stem, family.stem_length);
+    const NameScan name =
+        scan_family_member(bytes, length, family.stem, family.stem_length);
     if (name.verdict != Verdict::fits) {
       family.verdict = name.verdict;
       return family;

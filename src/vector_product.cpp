@@ -21,10 +21,10 @@ double product_of_vector(SEXP x, PendingJump* jump) {
   long long since_poll = 0;
   for (R_xlen_t first = 0; first < length;) {
     const int count = static_cast<int>(std::min(part, length - first));
-    running = v.is_double
-                  ? product_of_doubles(double_region(v, first, count, doubles), count, running)
-                  : product_of_integers(integer_region(v, first, count, integers), count,
-                                        NA_INTEGER, R_NaReal, running);
+    running = v.is_double ? product_of_doubles(double_region(v, first, count, doubles),
+                                               count, running)
+                          : product_of_integers(integer_region(v, first, count, integers),
+                                                count, NA_INTEGER, R_NaReal, running);
     // A NaN product stays the NaN it is: the first one met, already found.
     if (std::isnan(running)) return running;
     first += count;

@@ -26,7 +26,8 @@ const double* double_region(const NumericVector& x, R_xlen_t first, int count,
   if (x.doubles != nullptr) return x.doubles + first;
   R_xlen_t got = 0;
   while (got < count) {
-    const R_xlen_t more = REAL_GET_REGION(x.vector, first + got, count - got, buffer + got);
+    const R_xlen_t more =
+        REAL_GET_REGION(x.vector, first + got, count - got, buffer + got);
     if (more <= 0) break;
     got += more;
   }
@@ -34,7 +35,8 @@ const double* double_region(const NumericVector& x, R_xlen_t first, int count,
   return buffer;
 }
 
-const int* integer_region(const NumericVector& x, R_xlen_t first, int count, int* buffer) {
+const int* integer_region(const NumericVector& x, R_xlen_t first, int count,
+                          int* buffer) {
   if (x.integers != nullptr) return x.integers + first;
   const bool logical = TYPEOF(x.vector) == LGLSXP;
   R_xlen_t got = 0;
@@ -46,7 +48,8 @@ const int* integer_region(const NumericVector& x, R_xlen_t first, int count, int
     got += more;
   }
   for (; got < count; ++got)
-    buffer[got] = logical ? LOGICAL_ELT(x.vector, first + got) : INTEGER_ELT(x.vector, first + got);
+    buffer[got] =
+        logical ? LOGICAL_ELT(x.vector, first + got) : INTEGER_ELT(x.vector, first + got);
   return buffer;
 }
 

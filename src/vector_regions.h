@@ -29,9 +29,9 @@ CALVORN_INTERNAL bool read_in_place(SEXP x);
 // (nullptr for an ALTREP vector that would have to be expanded to give it).
 struct NumericVector {
   SEXP vector;
-  bool is_double;           // REALSXP; otherwise INTSXP or LGLSXP, as ints
-  const double* doubles;    // when is_double
-  const int* integers;      // when not
+  bool is_double;         // REALSXP; otherwise INTSXP or LGLSXP, as ints
+  const double* doubles;  // when is_double
+  const int* integers;    // when not
 };
 
 CALVORN_INTERNAL NumericVector numeric_vector(SEXP x);
@@ -41,8 +41,8 @@ CALVORN_INTERNAL NumericVector numeric_vector(SEXP x);
 // R code, when the vector has no pointer.
 CALVORN_INTERNAL const double* double_region(const NumericVector& x, R_xlen_t first,
                                              int count, double* buffer);
-CALVORN_INTERNAL const int* integer_region(const NumericVector& x, R_xlen_t first, int count,
-                                           int* buffer);
+CALVORN_INTERNAL const int* integer_region(const NumericVector& x, R_xlen_t first,
+                                           int count, int* buffer);
 
 // The same elements as doubles in out[0..count), converted as
 // Rf_coerceVector converts them.
