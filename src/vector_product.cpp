@@ -12,7 +12,10 @@ double product_of_vector(SEXP x, PendingJump* jump) {
   const NumericVector v = numeric_vector(x);
   const R_xlen_t length = Rf_xlength(x);
   // In place, a part is one poll's worth of elements; read by region, a
-  // region.
+  // region. A region read calls the vector's ALTREP method, R code that may
+  // raise an error; unlike the symmetric sum's, these frames hold nothing to
+  // release (their buffers are on the stack), so R may unwind them as it
+  // unwinds its own, and the read is not guarded.
   const bool in_place = v.is_double ? v.doubles != nullptr : v.integers != nullptr;
   const R_xlen_t part = in_place ? work_between_polls : region_length;
   double doubles[region_length];
