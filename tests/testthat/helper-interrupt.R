@@ -68,7 +68,7 @@ interrupt_child <- function(setup, long, after, delay = 0.5) {
   }
   if (!wait_for(files[["started"]], 60 * slack)) stop("the child R did not start")
   pid <- as.integer(readLines(files[["started"]]))
-  Sys.sleep(delay * slack)
+  Sys.sleep(delay * min(slack, 4))  # the call starts right after the PID is written
   signalled <- Sys.time()
   tools::pskill(pid, tools::SIGINT)
   reported <- wait_for(files[["out"]], 30 * slack, "interrupted|finished")
