@@ -7,12 +7,15 @@ mumul(c(1e308, 10, 0.1))  # Inf: 1e308 * 10 overflows a double ...
 prod(c(1e308, 10, 0.1))   # ... which prod()'s long double accumulator hides
 mumul(c(NA, NaN))         # the first missing value in order is the one kept
 mumul(1:10)               # integers, converted on the fly
+mumul(1:1e7)              # a compact sequence, read where it lies: nothing allocated
 
 # 2. The elementary symmetric sum of order k over the first n elements.
 x <- c(2, 3, 5)
-sapply(0:4, function(k) select_sum(x, k))  # 1, 2+3+5, 2*3+2*5+3*5, 2*3*5, 0
+select_sum(x, 0:4)        # every order: 1, 2+3+5, 2*3+2*5+3*5, 2*3*5, 0
+select_sum(seq_len(1e8), 2, n = 10)  # reads 10 elements of the sequence
 sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's own bits
 system.time(big <- select_sum(runif(4000, 0.5, 1.5), 2000))  # no recursion, no hang
+# (a sum that runs long answers Ctrl-C at once, as R's own loops do)
 
 # 3. Indexed names: a stem and numbers, or the first reason they don't fit.
 scan_varname(c("beta1", "beta2", "beta10"))
