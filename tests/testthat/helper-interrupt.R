@@ -9,6 +9,16 @@ on_valgrind <- identical(Sys.getenv("CALVORN_VALGRIND"), "1")
 # everything takes tens of times longer, the polls' spacing in time too.
 slow_child <- on_valgrind || identical(Sys.getenv("CALVORN_EMULATED"), "1")
 
+# A child started in the background (system2(wait = FALSE) runs it with "&")
+# inherits SIGINT ignored, and R 4.5 then leaves it ignored for native code,
+# so the child is started with SIGINT back at its default where GNU env can
+# do that, as it is in the R session of a user at a terminal.
+sigint_at_default <- local({
+  status <- suppressWarnings(system2("env", c("--default-signal=INT", "true"),
+                                     stdout = FALSE, stderr = FALSE))
+  if (identical(status, 0L)) "env --default-signal=INT " else ""
+})
+
 # The child's whole story, one line each in `out`: "interrupted" (or
 # "finished" if the call ran to its end), then whether the caller's on.exit()
 # ran, then `after` evaluated (deparsed), then "done".
@@ -51,7 +61,8 @@ interrupt_child <- function(setup, long, after, delay = 0.5) {
   debugger <- if (on_valgrind) {
     "-d 'valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite'"
   } else ""
-  command <- sprintf("%s %s --vanilla --slave -f %s 2>%s; echo $? >%s", r, debugger,
+  command <- sprintf("%s%s %s --vanilla --slave -f %s 2>%s; echo $? >%s", sigint_at_default, r,
+                     debugger,
                      shQuote(files[["script"]]), shQuote(files[["stderr"]]),
                      shQuote(files[["status"]]))
   system2("sh", c("-c", shQuote(command)), wait = FALSE)
