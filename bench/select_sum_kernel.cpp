@@ -18,6 +18,7 @@
 #include <immintrin.h>
 #endif
 
+#include "rounded.h"
 #include "symmetric_sum_kernel.h"
 
 using calvorn::RowVectors;
@@ -130,11 +131,7 @@ double compute_bound_run(long long rounds) {
   const pair c = {0.999999, 0.999999}, d = {1e-9, 1e-9};
   for (long long r = 0; r < rounds; ++r)
 #pragma GCC unroll 12
-    for (int i = 0; i < 12; ++i) {
-      pair p = v[i] * c;
-      __asm__("" : "+w"(p));
-      v[i] = p + d;
-    }
+    for (int i = 0; i < 12; ++i) v[i] = calvorn::rounded(v[i] * c) + d;
   double sum = 0;
   for (int i = 0; i < 12; ++i) sum += v[i][0] + v[i][1];
   return sum;
@@ -145,10 +142,7 @@ constexpr int compute_bound_lanes = 24;
 double add_latency_run(long long rounds) {
   double v = 1.0;
   const double d = 1e-9;
-  for (long long r = 0; r < rounds; ++r) {
-    v = v + d;
-    __asm__("" : "+x"(v));  // one add at a time, in order
-  }
+  for (long long r = 0; r < rounds; ++r) v = calvorn::rounded(v + d);  // one add at a time
   return v;
 }
 
