@@ -47,6 +47,26 @@ namespace {
 
 constexpr int band_vectors_most = 13;
 
+// A band's slots slots[0..width) laid out for `vectors` vectors of `lanes`
+// lanes: chunks[lanes * g + l] holds slot l * vectors + g (0.0 past the top:
+// padding, never read by a real slot), and back.
+template <int lanes, int vectors>
+inline void to_chunks(const double* slots, int width, double* chunks) {
+  for (int g = 0; g < vectors; ++g)
+    for (int l = 0; l < lanes; ++l) {
+      const int p = l * vectors + g;
+      chunks[lanes * g + l] = p < width ? slots[p] : 0.0;
+    }
+}
+template <int lanes, int vectors>
+inline void from_chunks(const double* chunks, int width, double* slots) {
+  for (int g = 0; g < vectors; ++g)
+    for (int l = 0; l < lanes; ++l) {
+      const int p = l * vectors + g;
+      if (p < width) slots[p] = chunks[lanes * g + l];
+    }
+}
+
 #if defined(CALVORN_HAVE_AVX2_ROWS)
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
 // slots[0], xs[0] the first step's element. With hand_off (a full band,
@@ -58,12 +78,7 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
                                                    int reached, double* slots, int width,
                                                    double* handoff) {
   alignas(32) double chunks[4 * quads];
-  for (int q = 0; q < quads; ++q)
-    for (int l = 0; l < 4; ++l) {
-      const int p = l * quads + q;
-      chunks[4 * q + l] =
-          p < width ? slots[p] : 0.0;  // past the top: padding, never read
-    }
+  to_chunks<4, quads>(slots, width, chunks);
   // Every loop over the quads is unrolled, so that gcc keeps v[] in
   // registers for any number of quads (otherwise, at 7, it kept them on the
   // stack and the sweep ran three times slower).
@@ -98,11 +113,7 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   }
 #pragma GCC unroll 16
   for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
-  for (int q = 0; q < quads; ++q)
-    for (int l = 0; l < 4; ++l) {
-      const int p = l * quads + q;
-      if (p < width) slots[p] = chunks[4 * q + l];
-    }
+  from_chunks<4, quads>(chunks, width, slots);
 }
 #endif
 
@@ -114,11 +125,7 @@ template <int pairs, bool by_order, bool hand_off>
 void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots,
                    int width, double* handoff) {
   double chunks[2 * pairs];
-  for (int q = 0; q < pairs; ++q)
-    for (int l = 0; l < 2; ++l) {
-      const int p = l * pairs + q;
-      chunks[2 * q + l] = p < width ? slots[p] : 0.0;
-    }
+  to_chunks<2, pairs>(slots, width, chunks);
   double_pair v[pairs];
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
@@ -149,11 +156,7 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
   }
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
-  for (int q = 0; q < pairs; ++q)
-    for (int l = 0; l < 2; ++l) {
-      const int p = l * pairs + q;
-      if (p < width) slots[p] = chunks[2 * q + l];
-    }
+  from_chunks<2, pairs>(chunks, width, slots);
 }
 
 // A band's sweep for a number of vectors known only at run time: full bands

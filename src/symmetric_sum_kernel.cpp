@@ -163,8 +163,8 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   const BandVectors band_vectors = quads ? BandVectors::quads : BandVectors::pairs;
   alignas(32) double handoff[band_tile_steps];
 #endif
-  for (int done = 0;
-       done < n;) {  // steps done + 1 .. done + steps; cannot overflow at INT_MAX
+  // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
+  for (int done = 0; done < n;) {
     const int j = done + 1;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
     if (banded) {
@@ -245,6 +245,15 @@ double small_table(const double* x, int k, int n) {
   return e[k];
 }
 
+// The result of a sum that ended as `sum`, under the NaN rule above.
+SumStatus finished_sum(const SumInput& input, int n, double sum, double* result) {
+  if (!std::isnan(sum)) {
+    *result = sum;
+    return SumStatus::done;
+  }
+  return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
+}
+
 }  // namespace
 
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
@@ -253,14 +262,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
   if (input.elements != nullptr && k < small_table_orders &&
-      entries <= small_table_entries) {
-    const double sum = small_table(input.elements, k, n);
-    if (!std::isnan(sum)) {
-      *result = sum;
-      return SumStatus::done;
-    }
-    return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
-  }
+      entries <= small_table_entries)
+    return finished_sum(input, n, small_table(input.elements, k, n), result);
   const bool quads = vectors == RowVectors::widest && slots - 1 > band_quads_from &&
                      entries >= quad_table_entries && cpu_has_avx2();
   // Small rows live on the stack; a larger one is taken from the heap without
@@ -276,11 +279,7 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   // returns before it.
   delete[] on_heap;
   if (!finished) return SumStatus::stopped;
-  if (!std::isnan(sum)) {
-    *result = sum;
-    return SumStatus::done;
-  }
-  return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
+  return finished_sum(input, n, sum, result);
 }
 
 bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
