@@ -182,6 +182,25 @@ struct Band<lanes, by_order, hand_off, 0> {
   static void run(int, const double*, int, int, int, double*, int, double*) {}
 };
 
+// True when every one of xs[0..count) is finite: x - x is then +0, and NaN
+// for an infinity or a NaN. Four running sums, so that the check costs about
+// an add's latency per four elements.
+inline bool all_finite(const double* xs, int count) {
+  double_pair low = {0.0, 0.0}, high = {0.0, 0.0};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    double_pair a, b;
+    std::memcpy(&a, xs + i, sizeof a);
+    std::memcpy(&b, xs + i + 2, sizeof b);
+    low += a - a;
+    high += b - b;
+  }
+  double rest = 0.0;
+  for (; i < count; ++i) rest += xs[i] - xs[i];
+  const double_pair both = low + high;
+  return both[0] + both[1] + rest == 0.0;
+}
+
 template <int lanes, bool by_order>
 void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* row,
                    double* handoff) {
@@ -197,6 +216,7 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0).
   std::fill(handoff, handoff + steps, by_order ? 1.0 : 0.0);
+
   for (int a = lowest; a <= top; a += band_slots) {
     const int b = std::min(top, a + band_slots - 1);
     const int start = a + lag, steady = b + lag, end = b + reach;
@@ -208,7 +228,12 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       const int t = from - j0;
       // the ramp's steps in this tile; one begun in an earlier tile goes on
       // from the slots it had reached
-      const int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
+      int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
+      // By order, a slot not yet reached holds +0, and so does the slot below
+      // it at the step before; a register step forms fl(+-0 * x) + +0 = +0
+      // there for every finite x. So a ramp whose elements are all finite
+      // needs no masks, which cost a small sum a quarter of its time.
+      if (by_order && ramp > 0 && all_finite(xs + t, ramp)) ramp = 0;
       if (b == top)
         Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1,
                                           ramp, from - start, row + a, b - a + 1,

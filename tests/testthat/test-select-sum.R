@@ -62,6 +62,28 @@ test_that("every row width, in registers and in bands, agrees with the table", {
   }
 })
 
+test_that("an infinity, a NaN or a zero in a band's first steps changes no bit", {
+  # By order, slots a band has not reached yet hold +0; with finite elements
+  # its first steps update them anyway (they stay +0), and with an infinity or
+  # a NaN among those elements (0 * Inf) only the reached slots are updated.
+  set.seed(31)
+  base <- runif(200, 0.5, 1.5)
+  cases <- list(
+    list(at = 30, value = Inf), list(at = 30, value = -Inf), list(at = 60, value = NaN),
+    list(at = 45, value = -0), list(at = 45, value = -1e300), list(at = 80, value = 4.9e-324)
+  )
+  for (case in cases) {
+    x <- base
+    x[case$at] <- case$value
+    for (k in c(60L, 100L)) {
+      want <- table_select(k, 200, x)
+      if (is.na(want)) want <- nan_of_sum(x, 200)
+      expect_bits(native("Rf_select", k, 200L, x), want,
+                  label = sprintf("k = %d, x[%d] = %s", k, case$at, format(case$value)))
+    }
+  }
+})
+
 test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
   # Hardware picks between two NaN operands by its own rules, and the row's
   # width decides which meet, so without the rule the answer changed with k.
