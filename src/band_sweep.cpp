@@ -182,6 +182,14 @@ struct Band<lanes, by_order, hand_off, 0> {
   static void run(int, const double*, int, int, int, double*, int, double*) {}
 };
 
+// p[0..count) = v, two at a time (gcc's -O2 leaves std::fill one at a time).
+inline void fill_pairs(double* p, int count, double v) {
+  const double_pair both = {v, v};
+  int i = 0;
+  for (; i + 2 <= count; i += 2) std::memcpy(p + i, &both, sizeof both);
+  if (i < count) p[i] = v;
+}
+
 // True when every one of xs[0..count) is finite: x - x is then +0, and NaN
 // for an infinity or a NaN. Four running sums, so that the check costs about
 // an add's latency per four elements.
@@ -215,14 +223,13 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int band_slots = lanes * vectors;
   // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0).
-  std::fill(handoff, handoff + steps, by_order ? 1.0 : 0.0);
-
+  fill_pairs(handoff, steps, by_order ? 1.0 : 0.0);
+  // What a band leaves in the handoff before its window is never read: every
+  // band above it starts later still.
   for (int a = lowest; a <= top; a += band_slots) {
     const int b = std::min(top, a + band_slots - 1);
     const int start = a + lag, steady = b + lag, end = b + reach;
     if (j1 < start) break;  // this band and all above it wait for later steps
-    // Before its window the band's top slot keeps its starting value.
-    for (int j = j0; j <= j1 && j < start; ++j) handoff[j - j0] = row[b];
     const int from = std::max(j0, start), to = std::min(j1, end);
     if (from <= to) {
       const int t = from - j0;
@@ -244,9 +251,12 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
     }
     // The step just past the window still reads the band's last top slot
     // (slot b + 1 is needed one step longer than slot b); later ones read
-    // nothing that is needed.
-    for (int j = std::max(j0, end + 1); j <= j1; ++j)
-      handoff[j - j0] = j == end + 1 ? row[b] : 0.0;
+    // nothing that is needed, and get +0 (all zero bits), which no step is
+    // slow on.
+    if (end + 1 >= j0 && end + 1 <= j1) handoff[end + 1 - j0] = row[b];
+    const int zero_from = std::max(j0, end + 2);
+    if (zero_from <= j1)
+      std::memset(handoff + (zero_from - j0), 0, sizeof(double) * (j1 - zero_from + 1));
   }
 }
 
