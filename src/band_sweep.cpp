@@ -13,7 +13,8 @@
 // in; the one value a band needs from below at each step, the top slot of the
 // band below at the step before, is handed up through memory: handoff[t]
 // holds it for step j0 + t of the tile, and each band, reading it, leaves its
-// own top slot there for the band above. So the row costs no store and no
+// own top slot there for the band above (the lowest band reads its constant
+// neighbour, slot 0 or the + 0.0, in place). So the row costs no store and no
 // reload per slot and step, only per band and step. Every entry is still
 // formed from the same two operands, product rounded, then the sum.
 //
@@ -47,6 +48,17 @@ namespace {
 
 constexpr int band_vectors_most = 13;
 
+// What a band reads from below and leaves for the band above, step s of its
+// steps: below(s) is the slot under its lowest before step s (for the lowest
+// band a constant, read in place: below_step 0), above[s] receives its top
+// slot before step s.
+struct Handoff {
+  const double* below_slots;
+  int below_step;
+  double* above;
+  double below(int s) const { return below_slots[s * below_step]; }
+};
+
 // A band's slots slots[0..width) laid out for `vectors` vectors of `lanes`
 // lanes: chunks[lanes * g + l] holds slot l * vectors + g (0.0 past the top:
 // padding, never read by a real slot), and back.
@@ -70,13 +82,13 @@ inline void from_chunks(const double* chunks, int width, double* slots) {
 #if defined(CALVORN_HAVE_AVX2_ROWS)
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
 // slots[0], xs[0] the first step's element. With hand_off (a full band,
-// width == 4 * quads) handoff[s] is replaced by the band's top slot before
+// width == 4 * quads) handoff.above[s] receives the band's top slot before
 // step s. In the first `ramp` steps only the slots at most `reached` + s
 // above the band's lowest take part in step s.
 template <int quads, bool by_order, bool hand_off>
 __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, int ramp,
                                                    int reached, double* slots, int width,
-                                                   double* handoff) {
+                                                   Handoff handoff) {
   alignas(32) double chunks[4 * quads];
   to_chunks<4, quads>(slots, width, chunks);
   // Every loop over the quads is unrolled, so that gcc keeps v[] in
@@ -92,8 +104,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   for (int s = 0; s < ramp; ++s) {
     const __m256d xx = _mm256_set1_pd(xs[s]);
     const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
-                                          _mm256_set1_pd(handoff[s]), 0x1);
-    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+                                          _mm256_set1_pd(handoff.below(s)), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
     const __m256d limit = _mm256_set1_pd(reached + s);
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q) {
@@ -105,8 +117,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   for (int s = ramp; s < steps; ++s) {
     const __m256d xx = _mm256_set1_pd(xs[s]);
     const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
-                                          _mm256_set1_pd(handoff[s]), 0x1);
-    if (hand_off) _mm_storeh_pd(handoff + s, _mm256_extractf128_pd(v[quads - 1], 1));
+                                          _mm256_set1_pd(handoff.below(s)), 0x1);
+    if (hand_off) _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
       v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
@@ -123,7 +135,7 @@ typedef long long mask_pair __attribute__((vector_size(16)));
 // slots pairs .. 2 pairs - 1.
 template <int pairs, bool by_order, bool hand_off>
 void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots,
-                   int width, double* handoff) {
+                   int width, Handoff handoff) {
   double chunks[2 * pairs];
   to_chunks<2, pairs>(slots, width, chunks);
   double_pair v[pairs];
@@ -134,9 +146,9 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
                     : rounded(rounded(same * xx) + shifted);
   };
   for (int s = 0; s < ramp; ++s) {
-    const double_pair xx = {xs[s], xs[s]}, handed = {handoff[s], handoff[s]};
+    const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
     const double_pair below = shift_in(handed, v[pairs - 1]);  // {handed, top of chunk 0}
-    if (hand_off) handoff[s] = v[pairs - 1][1];
+    if (hand_off) handoff.above[s] = v[pairs - 1][1];
     const double_pair limit = {double(reached + s), double(reached + s)};
 #pragma GCC unroll 16
     for (int q = pairs - 1; q >= 0; --q) {
@@ -148,9 +160,9 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
     }
   }
   for (int s = ramp; s < steps; ++s) {
-    const double_pair xx = {xs[s], xs[s]}, handed = {handoff[s], handoff[s]};
+    const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
     const double_pair below = shift_in(handed, v[pairs - 1]);
-    if (hand_off) handoff[s] = v[pairs - 1][1];
+    if (hand_off) handoff.above[s] = v[pairs - 1][1];
 #pragma GCC unroll 16
     for (int q = pairs - 1; q >= 0; --q) v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
   }
@@ -164,7 +176,7 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
 template <int lanes, bool by_order, bool hand_off, int vectors = band_vectors_most>
 struct Band {
   static void run(int g, const double* xs, int steps, int ramp, int reached,
-                  double* slots, int width, double* handoff) {
+                  double* slots, int width, Handoff handoff) {
     if (g != vectors)
       return Band<lanes, by_order, hand_off, vectors - 1>::run(
           g, xs, steps, ramp, reached, slots, width, handoff);
@@ -179,16 +191,8 @@ struct Band {
 };
 template <int lanes, bool by_order, bool hand_off>
 struct Band<lanes, by_order, hand_off, 0> {
-  static void run(int, const double*, int, int, int, double*, int, double*) {}
+  static void run(int, const double*, int, int, int, double*, int, Handoff) {}
 };
-
-// p[0..count) = v, two at a time (gcc's -O2 leaves std::fill one at a time).
-inline void fill_pairs(double* p, int count, double v) {
-  const double_pair both = {v, v};
-  int i = 0;
-  for (; i + 2 <= count; i += 2) std::memcpy(p + i, &both, sizeof both);
-  if (i < count) p[i] = v;
-}
 
 // True when every one of xs[0..count) is finite: x - x is then +0, and NaN
 // for an infinity or a NaN. Four running sums, so that the check costs about
@@ -223,7 +227,8 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int band_slots = lanes * vectors;
   // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0).
-  fill_pairs(handoff, steps, by_order ? 1.0 : 0.0);
+  // Below the lowest band: a constant, read in place of a handoff.
+  const double below_lowest = by_order ? 1.0 : 0.0;
   // What a band leaves in the handoff before its window is never read: every
   // band above it starts later still.
   for (int a = lowest; a <= top; a += band_slots) {
@@ -241,13 +246,15 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       // there for every finite x. So a ramp whose elements are all finite
       // needs no masks, which cost a small sum a quarter of its time.
       if (by_order && ramp > 0 && all_finite(xs + t, ramp)) ramp = 0;
+      const Handoff band_handoff = a == lowest ? Handoff{&below_lowest, 0, handoff + t}
+                                               : Handoff{handoff + t, 1, handoff + t};
       if (b == top)
         Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1,
                                           ramp, from - start, row + a, b - a + 1,
-                                          handoff + t);
+                                          band_handoff);
       else
         Band<lanes, by_order, true>::run(vectors, xs + t, to - from + 1, ramp,
-                                         from - start, row + a, band_slots, handoff + t);
+                                         from - start, row + a, band_slots, band_handoff);
     }
     // The step just past the window still reads the band's last top slot
     // (slot b + 1 is needed one step longer than slot b); later ones read
