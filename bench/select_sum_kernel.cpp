@@ -17,6 +17,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "rounded.h"
 #include "symmetric_sum_kernel.h"
@@ -308,6 +311,18 @@ int main(int argc, char** argv) {
   }
   if (compare_only) return mismatches == 0 ? 0 : 1;
 
+#if defined(__linux__)
+  // Timed on the processor it started on: moved between cores mid-run (on a
+  // shared machine some are busier than others) its figures and the floors
+  // they are read against would come from different cores.
+  cpu_set_t here;
+  CPU_ZERO(&here);
+  const int cpu = sched_getcpu();
+  if (cpu >= 0) {
+    CPU_SET(cpu, &here);
+    sched_setaffinity(0, sizeof here, &here);
+  }
+#endif
   const Floors floors = measure_floors();
   // for the R benchmarks, which judge end-to-end calls against the same floors
   if (std::FILE* out = std::fopen("build/bench/floors.txt", "w")) {

@@ -1,13 +1,23 @@
 #include "cpu_features.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
+#include <sys/platform/x86.h>
+#elif defined(__GNUC__) && defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
 namespace calvorn {
 
 bool cpu_has_avx2() {
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
+  // "Active": the processor has it and the system enabled its registers.
+  // glibc 2.33 named the test CPU_FEATURE_USABLE.
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return CPU_FEATURE_USABLE(AVX2);
+#endif
+#elif defined(__GNUC__) && defined(__x86_64__)
   // Two CPUIDs and no more, since each may trap to a hypervisor. Leaf 1
   // exists on every x86-64; a processor with AVX and OSXSAVE supports XSAVE,
   // whose leaf 0xD lies above leaf 7, so leaf 7 needs no check of the

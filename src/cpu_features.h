@@ -6,13 +6,32 @@
 
 #include "visibility.h"
 
+// glibc (2.33 on) tells which x86 features are usable, from what it found
+// when it started the process for its own string and math routines: asking
+// it is a function call and a bit test. Elsewhere the answer costs CPUIDs.
+#if defined(__x86_64__) && defined(__linux__) && defined(__has_include)
+#if __has_include(<features.h>)
+#include <features.h>
+#endif
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#define CALVORN_CPU_FEATURES_FROM_LIBC 1
+#endif
+#endif
+
 namespace calvorn {
 
 // True when this x86-64 processor has AVX2 and the operating system saves
 // the AVX registers across context switches; false on every other platform.
-// Costs two CPUIDs, which a hypervisor may trap (about 2 us on a VM), so ask
-// only before work that dwarfs it.
 CALVORN_INTERNAL bool cpu_has_avx2();
+
+// Whether cpu_has_avx2() is all but free (glibc's answer) rather than two
+// CPUIDs, which a hypervisor may trap (about 2 us on a VM, more than a
+// mid-size sum), so that callers ask only before work that dwarfs the cost.
+#if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
+constexpr bool cpu_answer_is_cheap = true;
+#else
+constexpr bool cpu_answer_is_cheap = false;
+#endif
 
 }  // namespace calvorn
 

@@ -194,15 +194,27 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   return true;
 }
 
-// Asking the processor costs 1 to 2 us on a virtual machine (CPUID traps to
-// the hypervisor), so AVX2 is considered only for tables of at least 2^15
+// Whether a banded row takes AVX2 quads (where the processor has them) or
+// pairs. A row narrow enough for one band is bound by the latency of its
+// steps either way; measured on AMD Zen 3, quads win from 26 slots by order
+// and from 18 by gap (whose steps chain a multiply and an add), and pairs
+// below that. Where glibc answers the question (cpu_features.h) it costs a
+// function call, so every such row asks.
+constexpr int quads_from_slots_by_order = 25;
+constexpr int quads_from_slots_by_gap = 17;
+// Elsewhere asking costs 1 to 2 us on a virtual machine (CPUID traps to the
+// hypervisor), so AVX2 is considered only for tables of at least 2^15
 // entries, where bands of quads save that or more (0.065 instead of 0.12 ns
-// per entry), and rows of more than 27 slots: narrower ones make a single
-// band either way, bound by the latency of its steps, and pairs do as well.
-// Smaller tables take the pairs without asking: no cliff at the switch, only
-// the pairs' own speed below it.
+// per entry), and rows of more than 27 slots. Smaller tables take the pairs
+// without asking: no cliff at the switch, only the pairs' own speed below it.
 constexpr double quad_table_entries = 32768.0;
 constexpr int band_quads_from = 27;
+
+bool worth_asking_for_quads(int k, int m, int slots, double entries) {
+  if (cpu_answer_is_cheap)
+    return slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
+  return slots - 1 > band_quads_from && entries >= quad_table_entries;
+}
 
 // The sum is NaN exactly when some entry of the table is; a NaN element
 // reaches e(k, n) through every later entry, so it is the first such element,
@@ -264,13 +276,16 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   if (input.elements != nullptr && k < small_table_orders &&
       entries <= small_table_entries)
     return finished_sum(input, n, small_table(input.elements, k, n), result);
-  const bool quads = vectors == RowVectors::widest && slots - 1 > band_quads_from &&
-                     entries >= quad_table_entries && cpu_has_avx2();
-  // Small rows live on the stack; a larger one is taken from the heap without
+  const bool quads = vectors == RowVectors::widest &&
+                     worth_asking_for_quads(k, m, slots, entries) && cpu_has_avx2();
+  // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
+  // call the allocator; a larger one is taken from the heap without
   // exceptions, so a failed allocation is an answer, not an unwinding.
-  double on_stack[64];
-  double* const on_heap = slots > 64 ? new (std::nothrow) double[slots] : nullptr;
-  if (slots > 64 && on_heap == nullptr) return SumStatus::no_memory;
+  constexpr int stack_slots = 256;
+  double on_stack[stack_slots];
+  double* const on_heap =
+      slots > stack_slots ? new (std::nothrow) double[slots] : nullptr;
+  if (slots > stack_slots && on_heap == nullptr) return SumStatus::no_memory;
   double* const row = on_heap != nullptr ? on_heap : on_stack;
   const bool finished = k <= m ? sweep<true>(input, k, n, row, quads)
                                : sweep<false>(input, k, n, row, quads);

@@ -116,9 +116,15 @@ test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
 test_that("wide rows, held on the heap, agree with the recursion in both sweeps", {
   set.seed(99)
   x <- runif(150, 0.5, 1.5)
-  for (k in c(62, 63, 64, 70, 80, 86, 87, 88)) {  # both sweeps, both sides of 64 slots
+  for (k in c(62, 63, 64, 70, 80, 86, 87, 88)) {  # both sweeps
     expect_bits(native("Rf_select", k, 150L, x), recursive_select(k, 150, x),
                 label = paste("k =", k))
+  }
+  # Rows of up to 256 slots live on the stack, wider ones on the heap.
+  x <- runif(600, 0.5, 1.5)
+  for (k in c(254, 255, 256, 257, 343, 344, 345, 346)) {
+    expect_bits(native("Rf_select", k, 600L, x), table_select(k, 600, x),
+                label = paste("k =", k, "of 600"))
   }
 })
 
