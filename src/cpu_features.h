@@ -13,7 +13,10 @@
 #if __has_include(<features.h>)
 #include <features.h>
 #endif
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// (The header spells its results _Bool, which clang takes in C++ only with
+// GNU extensions on.)
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>) && \
+    !(defined(__clang__) && defined(__STRICT_ANSI__))
 #define CALVORN_CPU_FEATURES_FROM_LIBC 1
 #endif
 #endif
