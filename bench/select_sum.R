@@ -57,6 +57,15 @@ print(transform(sweep, median = fmt_time(median), ns_per_entry = round(ns_per_en
       row.names = FALSE)
 goal("k = 13 .. 3987: slowest ns per entry / the median's",
      max(sweep$ns_per_entry) / stats::median(sweep$ns_per_entry), 2)
+if (length(floors) == 2) {
+  # Each order against its own bound: the compute bound, or one add latency
+  # per element spread over the row's min(k, n - k) + 1 slots if larger.
+  own_bound <- pmax(floors[[1]], floors[[2]] / (pmin(sweep$k, n - sweep$k) + 1))
+  over <- sweep$ns_per_entry / own_bound
+  cat(sprintf("\nOver its own bound, end to end: %s\n",
+              paste(sprintf("k = %d: %.2f", sweep$k, over), collapse = ", ")))
+  goal("k = 13 .. 3987: slowest end to end over its own bound", max(over), 2.5)
+}
 
 # Growth: k = n / 2, where the table has k * (n - k + 1) entries.
 growth <- data.frame(n = c(1000, 2000, 4000, 7000, 10000))

@@ -227,8 +227,8 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
 // zeros, infinities and NaNs among them.
 int compare_with_table(const std::vector<double>& x, const char* what) {
   int mismatches = 0, compared = 0;
-  // Rows in registers need a table of 2^15 entries for AVX2 to be asked, so
-  // the narrow orders are compared at n = 3000 too.
+  // Where the question costs CPUIDs, AVX2 is asked only for tables of 2^15
+  // entries, so the narrow orders are compared at n = 3000 too.
   for (int n : {40, 300, 700, 1500, 3000}) {
     std::vector<double> y(x.begin(), x.begin() + n);
     for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {

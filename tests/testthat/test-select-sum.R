@@ -39,13 +39,14 @@ test_that("random cases agree to the bit with the literal recursion", {
 
 test_that("every row width, in registers and in bands, agrees with the table", {
   # The row has min(k, n - k) + 1 slots: up to 13 in scalar registers, wider
-  # in bands of up to 26 slots in pairs or, from 29 slots and 2^15 entries,
-  # 52 in AVX2 quads, as few bands as hold the row; both sweeps, and widths
+  # in bands of up to 26 slots in pairs or 52 in AVX2 quads (from 26 slots by
+  # order and 18 by gap where glibc answers the question, else from 29 slots
+  # and 2^15 entries), as few bands as hold the row; both sweeps, and widths
   # on either side of each limit and of a band's chunks.
   set.seed(2027)
   base <- exp(rnorm(3000, sd = 0.3))  # positive: random signs would cancel to nothing
-  widths <- c(13, 14, 24, 25, 26, 27, 28, 29, 31, 44, 45, 46, 52, 53, 54, 63, 64, 65, 104, 105,
-              258, 1500)
+  widths <- c(13, 14, 17, 18, 24, 25, 26, 27, 28, 29, 31, 44, 45, 46, 52, 53, 54, 63, 64, 65,
+              104, 105, 258, 1500)
   for (w in widths) {
     for (k in unique(c(w - 1, 3000 - (w - 1)))) {
       # scaled so that the sum, about choose(n, k) * scale^k, stays a normal double
