@@ -131,6 +131,71 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
 
 typedef long long mask_pair __attribute__((vector_size(16)));
 
+// Bands of pairs by order whose lane 1 runs `lag` steps behind lane 0. In a
+// band whose lanes keep step, each step of lane 1's lowest slot waits for
+// lane 0's top slot of the step before, so a band of G vectors has a loop of
+// G multiplies and adds plus a shuffle per G steps: a multiply and an add of
+// latency a step, however wide the band. Lagged, lane 1 takes that slot from
+// lag + 1 iterations back (a store and a load of one double), the loop spans
+// G + lag + 1 iterations, and from lag = G + 2 a step costs no more than its
+// add (or the instructions it issues). Each entry is still formed from the
+// same two operands; only independent entries change order. Measured on AMD
+// Zen 3: a tenth to a seventh faster at 7 and 8 vectors, no faster at 9, and
+// slower from 10, where the instructions, not the latency, bound the step.
+// (Inlined into the band: out of line, on a 64-byte boundary, it lost its
+// gain.)
+constexpr int skewed_pairs_most = 8;
+constexpr int skew_ring = 32;  // more than the largest lag + 1
+
+template <int pairs, bool by_order, bool hand_off, bool lane0_on, bool lane1_on>
+__attribute__((always_inline)) inline void skewed_pair_step(
+    const double* xs, int steps, int lag, int t, double_pair (&v)[pairs],
+    const Handoff& handoff, double* ring) {
+  // Lanes with no step this iteration (lane 1 in the first lag iterations,
+  // lane 0 in the last) read any element in range and keep their slots.
+  const double_pair xx = {xs[lane0_on ? t : steps - 1], xs[lane1_on ? t - lag : 0]};
+  const double_pair below = {lane0_on ? handoff.below(t) : 0.0,
+                             ring[(t - lag - 1) & (skew_ring - 1)]};
+  if (hand_off && lane1_on) handoff.above[t - lag] = v[pairs - 1][1];
+#pragma GCC unroll 16
+  for (int q = pairs - 1; q >= 0; --q) {
+    const double_pair shifted = q > 0 ? v[q - 1] : below;
+    const double_pair updated = by_order ? rounded(rounded(shifted * xx) + v[q])
+                                         : rounded(rounded(v[q] * xx) + shifted);
+    if (lane0_on && lane1_on)
+      v[q] = updated;
+    else if (lane0_on)
+      v[q] = double_pair{updated[0], v[q][1]};
+    else
+      v[q] = double_pair{v[q][0], updated[1]};
+  }
+  ring[t & (skew_ring - 1)] = v[pairs - 1][0];
+}
+
+// `steps` steps (at least 4 lag) of a band of pairs, lane 1 lagged, its
+// vectors in and out through chunks[0 .. 2 pairs).
+template <int pairs, bool by_order, bool hand_off>
+__attribute__((always_inline)) inline void skewed_pairs(const double* xs, int steps, int lag, double* chunks,
+                                   const Handoff handoff) {
+  double_pair v[pairs];
+#pragma GCC unroll 16
+  for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
+  double ring[skew_ring];
+  for (int u = -lag - 1; u < 0; ++u) ring[u & (skew_ring - 1)] = v[pairs - 1][0];
+  int t = 0;
+  for (; t < lag; ++t)
+    skewed_pair_step<pairs, by_order, hand_off, true, false>(xs, steps, lag, t, v, handoff,
+                                                             ring);
+  for (; t < steps; ++t)
+    skewed_pair_step<pairs, by_order, hand_off, true, true>(xs, steps, lag, t, v, handoff,
+                                                            ring);
+  for (; t < steps + lag; ++t)
+    skewed_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v, handoff,
+                                                             ring);
+#pragma GCC unroll 16
+  for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
+}
+
 // The same band in pairs: lane 0 holds the slots 0 .. pairs - 1, lane 1 the
 // slots pairs .. 2 pairs - 1.
 template <int pairs, bool by_order, bool hand_off>
@@ -159,12 +224,23 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
                            (~taking_part & (mask_pair)v[q]));
     }
   }
-  for (int s = ramp; s < steps; ++s) {
-    const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
-    const double_pair below = shift_in(handed, v[pairs - 1]);
-    if (hand_off) handoff.above[s] = v[pairs - 1][1];
+  constexpr int lag = pairs + 2;
+  if (by_order && pairs <= skewed_pairs_most && steps - ramp >= 4 * lag) {
+    const Handoff rest{handoff.below_slots + ramp * handoff.below_step, handoff.below_step,
+                       handoff.above + ramp};
 #pragma GCC unroll 16
-    for (int q = pairs - 1; q >= 0; --q) v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
+    for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
+    skewed_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, chunks, rest);
+#pragma GCC unroll 16
+    for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
+  } else {
+    for (int s = ramp; s < steps; ++s) {
+      const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
+      const double_pair below = shift_in(handed, v[pairs - 1]);
+      if (hand_off) handoff.above[s] = v[pairs - 1][1];
+#pragma GCC unroll 16
+      for (int q = pairs - 1; q >= 0; --q) v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
+    }
   }
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
