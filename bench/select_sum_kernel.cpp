@@ -145,7 +145,8 @@ constexpr int compute_bound_lanes = 24;
 double add_latency_run(long long rounds) {
   double v = 1.0;
   const double d = 1e-9;
-  for (long long r = 0; r < rounds; ++r) v = calvorn::rounded(v + d);  // one add at a time
+  for (long long r = 0; r < rounds; ++r)
+    v = calvorn::rounded(v + d);  // one add at a time
   return v;
 }
 

@@ -105,7 +105,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
     const __m256d xx = _mm256_set1_pd(xs[s]);
     const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
                                           _mm256_set1_pd(handoff.below(s)), 0x1);
-    if (hand_off) _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
+    if (hand_off)
+      _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
     const __m256d limit = _mm256_set1_pd(reached + s);
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q) {
@@ -118,7 +119,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
     const __m256d xx = _mm256_set1_pd(xs[s]);
     const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
                                           _mm256_set1_pd(handoff.below(s)), 0x1);
-    if (hand_off) _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
+    if (hand_off)
+      _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
       v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
@@ -148,9 +150,11 @@ constexpr int skewed_pairs_most = 8;
 constexpr int skew_ring = 32;  // more than the largest lag + 1
 
 template <int pairs, bool by_order, bool hand_off, bool lane0_on, bool lane1_on>
-__attribute__((always_inline)) inline void skewed_pair_step(
-    const double* xs, int steps, int lag, int t, double_pair (&v)[pairs],
-    const Handoff& handoff, double* ring) {
+__attribute__((always_inline)) inline void skewed_pair_step(const double* xs, int steps,
+                                                            int lag, int t,
+                                                            double_pair (&v)[pairs],
+                                                            const Handoff& handoff,
+                                                            double* ring) {
   // Lanes with no step this iteration (lane 1 in the first lag iterations,
   // lane 0 in the last) read any element in range and keep their slots.
   const double_pair xx = {xs[lane0_on ? t : steps - 1], xs[lane1_on ? t - lag : 0]};
@@ -175,8 +179,9 @@ __attribute__((always_inline)) inline void skewed_pair_step(
 // `steps` steps (at least 4 lag) of a band of pairs, lane 1 lagged, its
 // vectors in and out through chunks[0 .. 2 pairs).
 template <int pairs, bool by_order, bool hand_off>
-__attribute__((always_inline)) inline void skewed_pairs(const double* xs, int steps, int lag, double* chunks,
-                                   const Handoff handoff) {
+__attribute__((always_inline)) inline void skewed_pairs(const double* xs, int steps,
+                                                        int lag, double* chunks,
+                                                        const Handoff handoff) {
   double_pair v[pairs];
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
@@ -184,14 +189,14 @@ __attribute__((always_inline)) inline void skewed_pairs(const double* xs, int st
   for (int u = -lag - 1; u < 0; ++u) ring[u & (skew_ring - 1)] = v[pairs - 1][0];
   int t = 0;
   for (; t < lag; ++t)
-    skewed_pair_step<pairs, by_order, hand_off, true, false>(xs, steps, lag, t, v, handoff,
-                                                             ring);
+    skewed_pair_step<pairs, by_order, hand_off, true, false>(xs, steps, lag, t, v,
+                                                             handoff, ring);
   for (; t < steps; ++t)
     skewed_pair_step<pairs, by_order, hand_off, true, true>(xs, steps, lag, t, v, handoff,
                                                             ring);
   for (; t < steps + lag; ++t)
-    skewed_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v, handoff,
-                                                             ring);
+    skewed_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v,
+                                                             handoff, ring);
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
 }
@@ -226,8 +231,8 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
   }
   constexpr int lag = pairs + 2;
   if (by_order && pairs <= skewed_pairs_most && steps - ramp >= 4 * lag) {
-    const Handoff rest{handoff.below_slots + ramp * handoff.below_step, handoff.below_step,
-                       handoff.above + ramp};
+    const Handoff rest{handoff.below_slots + ramp * handoff.below_step,
+                       handoff.below_step, handoff.above + ramp};
 #pragma GCC unroll 16
     for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
     skewed_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, chunks, rest);
@@ -235,11 +240,13 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
     for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
   } else {
     for (int s = ramp; s < steps; ++s) {
-      const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
+      const double_pair xx = {xs[s], xs[s]},
+                        handed = {handoff.below(s), handoff.below(s)};
       const double_pair below = shift_in(handed, v[pairs - 1]);
       if (hand_off) handoff.above[s] = v[pairs - 1][1];
 #pragma GCC unroll 16
-      for (int q = pairs - 1; q >= 0; --q) v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
+      for (int q = pairs - 1; q >= 0; --q)
+        v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
     }
   }
 #pragma GCC unroll 16
@@ -301,9 +308,8 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int vectors =
       (width + lanes * bands - 1) / (lanes * bands);  // but the top band's
   const int band_slots = lanes * vectors;
-  // Below the first band: slot 0 (by order e(0, j) = 1), or nothing (by gap
-  // the recursion's + 0.0).
-  // Below the lowest band: a constant, read in place of a handoff.
+  // Below the lowest band: slot 0 (by order e(0, j) = 1), or nothing (by gap
+  // the recursion's + 0.0), a constant read in place of a handoff.
   const double below_lowest = by_order ? 1.0 : 0.0;
   // What a band leaves in the handoff before its window is never read: every
   // band above it starts later still.
