@@ -32,7 +32,8 @@
 // step d + 1 and needed until step d + k. In the band's first steps (its
 // ramp) its upper slots wait for their first update: there each slot is
 // masked until its turn, since a register step would form 0 * x, NaN for an
-// infinite x, or by gap change the constant 1 such a slot holds. Past its
+// infinite x, or by gap change the constant 1 such a slot holds (by order,
+// a ramp of finite elements needs no masks: see tile_in_bands). Past its
 // window a band stops; what it leaves for the band above there is never
 // needed, since an entry no longer needed feeds only entries no longer
 // needed.
@@ -57,6 +58,10 @@ struct Handoff {
   int below_step;
   double* above;
   double below(int s) const { return below_slots[s * below_step]; }
+  // The same from step s on.
+  Handoff after(int s) const {
+    return {below_slots + s * below_step, below_step, above + s};
+  }
 };
 
 // A band's slots slots[0..width) laid out for `vectors` vectors of `lanes`
@@ -163,9 +168,7 @@ __attribute__((always_inline)) inline void skewed_pair_step(const double* xs, in
   if (hand_off && lane1_on) handoff.above[t - lag] = v[pairs - 1][1];
 #pragma GCC unroll 16
   for (int q = pairs - 1; q >= 0; --q) {
-    const double_pair shifted = q > 0 ? v[q - 1] : below;
-    const double_pair updated = by_order ? rounded(rounded(shifted * xx) + v[q])
-                                         : rounded(rounded(v[q] * xx) + shifted);
+    const double_pair updated = pair_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
     if (lane0_on && lane1_on)
       v[q] = updated;
     else if (lane0_on)
@@ -176,15 +179,11 @@ __attribute__((always_inline)) inline void skewed_pair_step(const double* xs, in
   ring[t & (skew_ring - 1)] = v[pairs - 1][0];
 }
 
-// `steps` steps (at least 4 lag) of a band of pairs, lane 1 lagged, its
-// vectors in and out through chunks[0 .. 2 pairs).
+// `steps` steps (at least 4 lag) of a band of pairs, lane 1 lagged.
 template <int pairs, bool by_order, bool hand_off>
 __attribute__((always_inline)) inline void skewed_pairs(const double* xs, int steps,
-                                                        int lag, double* chunks,
+                                                        int lag, double_pair (&v)[pairs],
                                                         const Handoff handoff) {
-  double_pair v[pairs];
-#pragma GCC unroll 16
-  for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
   double ring[skew_ring];
   for (int u = -lag - 1; u < 0; ++u) ring[u & (skew_ring - 1)] = v[pairs - 1][0];
   int t = 0;
@@ -197,8 +196,6 @@ __attribute__((always_inline)) inline void skewed_pairs(const double* xs, int st
   for (; t < steps + lag; ++t)
     skewed_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v,
                                                              handoff, ring);
-#pragma GCC unroll 16
-  for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
 }
 
 // The same band in pairs: lane 0 holds the slots 0 .. pairs - 1, lane 1 the
@@ -211,10 +208,6 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
   double_pair v[pairs];
 #pragma GCC unroll 16
   for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
-  const auto next = [](double_pair same, double_pair shifted, double_pair xx) {
-    return by_order ? rounded(rounded(shifted * xx) + same)
-                    : rounded(rounded(same * xx) + shifted);
-  };
   for (int s = 0; s < ramp; ++s) {
     const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
     const double_pair below = shift_in(handed, v[pairs - 1]);  // {handed, top of chunk 0}
@@ -224,20 +217,15 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
     for (int q = pairs - 1; q >= 0; --q) {
       const double_pair offsets = {double(q), double(pairs + q)};
       const mask_pair taking_part = offsets <= limit;
-      const double_pair updated = next(v[q], q > 0 ? v[q - 1] : below, xx);
+      const double_pair updated = pair_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
       v[q] = (double_pair)((taking_part & (mask_pair)updated) |
                            (~taking_part & (mask_pair)v[q]));
     }
   }
   constexpr int lag = pairs + 2;
   if (by_order && pairs <= skewed_pairs_most && steps - ramp >= 4 * lag) {
-    const Handoff rest{handoff.below_slots + ramp * handoff.below_step,
-                       handoff.below_step, handoff.above + ramp};
-#pragma GCC unroll 16
-    for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
-    skewed_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, chunks, rest);
-#pragma GCC unroll 16
-    for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
+    skewed_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, v,
+                                            handoff.after(ramp));
   } else {
     for (int s = ramp; s < steps; ++s) {
       const double_pair xx = {xs[s], xs[s]},
@@ -246,7 +234,7 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
       if (hand_off) handoff.above[s] = v[pairs - 1][1];
 #pragma GCC unroll 16
       for (int q = pairs - 1; q >= 0; --q)
-        v[q] = next(v[q], q > 0 ? v[q - 1] : below, xx);
+        v[q] = pair_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
     }
   }
 #pragma GCC unroll 16

@@ -21,10 +21,10 @@
 
 // The row update was the hot loop of every wide sum before the bands (it is
 // now the ramp of narrow rows, and wide rows where no band sweep is built),
-// and its speed moved by a factor of two to three with where the
-// surrounding code happened to place it (measured on x86-64: 0.23 to 0.8 ns per entry for
-// identical instructions). Kept out of line and started on a 64-byte boundary, it runs
-// the same in every build.
+// and its speed moved by a factor of two to three with where the surrounding
+// code happened to place it (measured on x86-64: 0.23 to 0.8 ns per entry for
+// identical instructions). Kept out of line and started on a 64-byte
+// boundary, it runs the same in every build.
 #if defined(__GNUC__)
 #define CALVORN_HOT_LOOP __attribute__((noinline, aligned(64)))
 #else
@@ -45,6 +45,16 @@ CALVORN_INTERNAL inline double_pair shift_in(double_pair below, double_pair curr
 #else
   return __builtin_shuffle(below, current, index_pair{1, 2});
 #endif
+}
+
+// A pair of this step from its two operands, as quad_from below forms a
+// quad: the pair itself (`same`) and the pair of each slot's lower neighbour
+// (`shifted`), the product rounded, then the sum.
+template <bool by_order>
+CALVORN_INTERNAL inline double_pair pair_from(double_pair same, double_pair shifted,
+                                              double_pair xx) {
+  return by_order ? rounded(rounded(shifted * xx) + same)
+                  : rounded(rounded(same * xx) + shifted);
 }
 #endif
 

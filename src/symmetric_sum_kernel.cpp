@@ -67,12 +67,6 @@ struct ScalarSweep<by_order, -1> {
   static bool run(const double*, int, int, double*) { return false; }
 };
 
-template <bool by_order>
-bool steady_in_registers(const double* xs, int w, int steps, double* row) {
-  if (w <= scalar_register_width) return ScalarSweep<by_order>::run(xs, w, steps, row);
-  return false;
-}
-
 // One step j of a row in memory, over the slots it still needs.
 //
 // k <= m (by order): the row holds e(i, j) for i = 0..k; row[0] = e(0, j) = 1
@@ -186,7 +180,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
     if (j < steady_from) steps = std::min(steps, steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
-    if (j < steady_from || !steady_in_registers<by_order>(xs, top, steps, row))
+    if (j < steady_from || !ScalarSweep<by_order>::run(xs, top, steps, row))
       for (int s = 0; s < steps; ++s) step_in_memory<by_order>(row, xs[s], j + s, k, m);
     done += steps;
     if (polling.after(steps * per_step) && done < n) return false;
@@ -205,15 +199,15 @@ constexpr int quads_from_slots_by_gap = 17;
 // Elsewhere asking costs 1 to 2 us on a virtual machine (CPUID traps to the
 // hypervisor), so AVX2 is considered only for tables of at least 2^15
 // entries, where bands of quads save that or more (0.065 instead of 0.12 ns
-// per entry), and rows of more than 27 slots. Smaller tables take the pairs
+// per entry), and rows of more than 28 slots. Smaller tables take the pairs
 // without asking: no cliff at the switch, only the pairs' own speed below it.
 constexpr double quad_table_entries = 32768.0;
-constexpr int band_quads_from = 27;
+constexpr int quads_from_slots_asking_cpuid = 28;
 
 bool worth_asking_for_quads(int k, int m, int slots, double entries) {
   if (cpu_answer_is_cheap)
     return slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
-  return slots - 1 > band_quads_from && entries >= quad_table_entries;
+  return slots > quads_from_slots_asking_cpuid && entries >= quad_table_entries;
 }
 
 // The sum is NaN exactly when some entry of the table is; a NaN element
