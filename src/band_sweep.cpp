@@ -85,6 +85,106 @@ inline void from_chunks(const double* chunks, int width, double* slots) {
 }
 
 #if defined(CALVORN_HAVE_AVX2_ROWS)
+// A row of one band by order, in quads whose lane l runs l * lag steps
+// behind lane 0, as the lagged pairs below run lane 1. In lockstep, each
+// step of a lane's lowest slot waits for the top slot of the lane below at
+// the step before, so the loop through the lanes' wrap costs a multiply and
+// an add of latency a step. Lagged, a lane takes that slot from lag
+// iterations back: the loop spans quads + lag iterations for quads
+// multiplies and adds, a store and a reload, and a step costs about one add
+// of latency (at least 12 iterations of lag: with fewer, the reloads below
+// wait for their stores). In the first and the last 3 lag iterations some
+// lanes have no step: they are masked, and keep their slots. Each entry is
+// still formed from the same two operands; only independent entries change
+// order. Measured on AMD Zen 3 at n = 4000: 9 to 48 slots take 1.1 to 2.5 ns
+// a step, against 2.2 to 2.7 for the scalars, the pairs or quads in lockstep.
+//
+// What a lane needs from the lane below is what that lane held lag
+// iterations before, so both it and the lanes' elements are passed on
+// through memory with no shuffle: each iteration stores a quad one double
+// above where it is read back lag iterations later, the lowest lane's part
+// of that reload coming from a double set once (the constant below the band)
+// or set for that iteration (its element). A store is read back only long
+// after it is done, so no reload waits on a store it covers only in part.
+constexpr int skewed_quads_most = 12;
+constexpr int skew_quad_ring = 16;  // more than the largest lag
+// Fewer steps do not repay the lanes' start and finish.
+constexpr int skewed_quads_least_steps = 128;
+
+constexpr int skewed_quad_lag(int quads) { return quads + 3 > 12 ? quads + 3 : 12; }
+static_assert(skewed_quad_lag(skewed_quads_most) < skew_quad_ring, "the ring holds a lag");
+
+struct alignas(64) SkewSlot {
+  double d[8];
+};
+
+// Iteration t, which uses the ring slots of `slot` (t or, in an unrolled
+// block, t's place in it: a constant).
+template <int quads, bool masked, bool near_end>
+__attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
+    const double* xs, int steps, int t, int slot, __m256d (&v)[quads], SkewSlot* tops,
+    SkewSlot* elements) {
+  constexpr int lag = skewed_quad_lag(quads);
+  constexpr int mask = skew_quad_ring - 1;
+  // {x[t], x[t - lag], x[t - 2 lag], x[t - 3 lag]}, and the same lag
+  // iterations on
+  const __m256d xx = _mm256_loadu_pd(elements[slot & mask].d + 3);
+  _mm256_store_pd(elements[(slot + lag) & mask].d + 4, xx);
+  elements[(slot + lag) & mask].d[3] = xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
+  // {the constant below, the tops of lanes 0, 1, 2 lag iterations back}
+  const __m256d below = _mm256_loadu_pd(tops[(slot - lag) & mask].d + 3);
+  _mm256_store_pd(tops[slot & mask].d + 4, v[quads - 1]);
+  if (masked) {
+    // the step each lane is at, and whether it has one
+    const __m256d at =
+        _mm256_sub_pd(_mm256_set1_pd(t), _mm256_set_pd(3 * lag, 2 * lag, lag, 0));
+    const __m256d active =
+        _mm256_and_pd(_mm256_cmp_pd(at, _mm256_setzero_pd(), _CMP_GE_OQ),
+                      _mm256_cmp_pd(at, _mm256_set1_pd(steps), _CMP_LT_OQ));
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q)
+      v[q] = _mm256_blendv_pd(v[q], quad_from<true>(v[q], q > 0 ? v[q - 1] : below, xx),
+                              active);
+  } else {
+#pragma GCC unroll 16
+    for (int q = quads - 1; q >= 0; --q)
+      v[q] = quad_from<true>(v[q], q > 0 ? v[q - 1] : below, xx);
+  }
+}
+
+// `steps` steps (at least skewed_quads_least_steps) of the one band of a row
+// by order, held in v[] as band_in_quads holds it; below it the constant
+// slot 0.
+template <int quads>
+__attribute__((target("avx2"), always_inline)) inline void skewed_quads(
+    const double* xs, int steps, __m256d (&v)[quads], double below) {
+  constexpr int lag = skewed_quad_lag(quads);
+  SkewSlot tops[skew_quad_ring], elements[skew_quad_ring];
+  // Lanes without a step read these too, and are masked: defined values.
+  for (int u = 0; u < skew_quad_ring; ++u) {
+    tops[u].d[3] = below;
+    _mm256_store_pd(tops[u].d + 4, v[quads - 1]);
+    elements[u].d[3] = xs[std::min(u, steps - 1)];
+    _mm256_store_pd(elements[u].d + 4, _mm256_set1_pd(xs[0]));
+  }
+  int t = 0;
+  for (; t < 3 * lag; ++t)
+    skewed_quad_step<quads, true, true>(xs, steps, t, t, v, tops, elements);
+  for (; t % skew_quad_ring != 0 && t + lag < steps; ++t)
+    skewed_quad_step<quads, false, false>(xs, steps, t, t, v, tops, elements);
+  // Whole turns of the ring, unrolled, so that every slot's address is a
+  // constant: the index arithmetic had bound the step.
+  for (; t + skew_quad_ring + lag <= steps; t += skew_quad_ring) {
+#pragma GCC unroll 16
+    for (int i = 0; i < skew_quad_ring; ++i)
+      skewed_quad_step<quads, false, false>(xs + t, steps, i, i, v, tops, elements);
+  }
+  for (; t < steps; ++t)
+    skewed_quad_step<quads, false, true>(xs, steps, t, t, v, tops, elements);
+  for (; t < steps + 3 * lag; ++t)
+    skewed_quad_step<quads, true, true>(xs, steps, t, t, v, tops, elements);
+}
+
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
 // slots[0], xs[0] the first step's element. With hand_off (a full band,
 // width == 4 * quads) handoff.above[s] receives the band's top slot before
@@ -120,15 +220,22 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
       v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
     }
   }
-  for (int s = ramp; s < steps; ++s) {
-    const __m256d xx = _mm256_set1_pd(xs[s]);
-    const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
-                                          _mm256_set1_pd(handoff.below(s)), 0x1);
-    if (hand_off)
-      _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
+  // A row of one band (the lowest, reading a constant, and the top, handing
+  // nothing on) runs its lanes lagged.
+  if (by_order && !hand_off && quads <= skewed_quads_most && handoff.below_step == 0 &&
+      steps - ramp >= skewed_quads_least_steps) {
+    skewed_quads<quads>(xs + ramp, steps - ramp, v, handoff.below(0));
+  } else {
+    for (int s = ramp; s < steps; ++s) {
+      const __m256d xx = _mm256_set1_pd(xs[s]);
+      const __m256d below = _mm256_blend_pd(_mm256_permute4x64_pd(v[quads - 1], 0x90),
+                                            _mm256_set1_pd(handoff.below(s)), 0x1);
+      if (hand_off)
+        _mm_storeh_pd(handoff.above + s, _mm256_extractf128_pd(v[quads - 1], 1));
 #pragma GCC unroll 16
-    for (int q = quads - 1; q >= 0; --q)
-      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+      for (int q = quads - 1; q >= 0; --q)
+        v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+    }
   }
 #pragma GCC unroll 16
   for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
