@@ -64,24 +64,39 @@ struct Handoff {
   }
 };
 
-// A band's slots slots[0..width) laid out for `vectors` vectors of `lanes`
-// lanes: chunks[lanes * g + l] holds slot l * vectors + g (0.0 past the top:
-// padding, never read by a real slot), and back.
-template <int lanes, int vectors>
-inline void to_chunks(const double* slots, int width, double* chunks) {
+// A band's slots slots[0..width) held in `vectors` vectors of `lanes` lanes:
+// lane l of vector g holds slot l * vectors + g (0.0 past the top: padding,
+// never read by a real slot), and back. Each vector is built from scalar
+// loads and taken apart into scalar stores, with no array between: a vector
+// loaded from four scalar stores just made waits for them to reach the
+// cache, and the old element loops with their bounds tests had cost a band
+// of a 200-element sum a tenth of its time.
+template <typename Vector, int lanes, int vectors>
+__attribute__((always_inline)) inline void load_band(const double* slots, int width,
+                                                     Vector (&v)[vectors]) {
+  constexpr int all = lanes * vectors;
+  double padded[all];
+  if (width < all) {
+    std::memcpy(padded, slots, sizeof(double) * width);
+    std::memset(padded + width, 0, sizeof(double) * (all - width));
+    slots = padded;
+  }
+#pragma GCC unroll 16
   for (int g = 0; g < vectors; ++g)
-    for (int l = 0; l < lanes; ++l) {
-      const int p = l * vectors + g;
-      chunks[lanes * g + l] = p < width ? slots[p] : 0.0;
-    }
+#pragma GCC unroll 4
+    for (int l = 0; l < lanes; ++l) v[g][l] = slots[l * vectors + g];
 }
-template <int lanes, int vectors>
-inline void from_chunks(const double* chunks, int width, double* slots) {
+template <typename Vector, int lanes, int vectors>
+__attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors], int width,
+                                                      double* slots) {
+  constexpr int all = lanes * vectors;
+  double padded[all];
+  double* const out = width < all ? padded : slots;
+#pragma GCC unroll 16
   for (int g = 0; g < vectors; ++g)
-    for (int l = 0; l < lanes; ++l) {
-      const int p = l * vectors + g;
-      if (p < width) slots[p] = chunks[lanes * g + l];
-    }
+#pragma GCC unroll 4
+    for (int l = 0; l < lanes; ++l) out[l * vectors + g] = v[g][l];
+  if (width < all) std::memcpy(slots, padded, sizeof(double) * width);
 }
 
 #if defined(CALVORN_HAVE_AVX2_ROWS)
@@ -194,14 +209,11 @@ template <int quads, bool by_order, bool hand_off>
 __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, int ramp,
                                                    int reached, double* slots, int width,
                                                    Handoff handoff) {
-  alignas(32) double chunks[4 * quads];
-  to_chunks<4, quads>(slots, width, chunks);
   // Every loop over the quads is unrolled, so that gcc keeps v[] in
   // registers for any number of quads (otherwise, at 7, it kept them on the
   // stack and the sweep ran three times slower).
   __m256d v[quads];
-#pragma GCC unroll 16
-  for (int q = 0; q < quads; ++q) v[q] = _mm256_load_pd(chunks + 4 * q);
+  load_band<__m256d, 4, quads>(slots, width, v);
   // Each step starts from `below`, {handed up, top of chunk 0, top of chunk
   // 1, top of chunk 2}, made from the step's starting values, and hands its
   // own top slot on. The ramp and the rest have loops of their own: the
@@ -237,9 +249,7 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
         v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
     }
   }
-#pragma GCC unroll 16
-  for (int q = 0; q < quads; ++q) _mm256_store_pd(chunks + 4 * q, v[q]);
-  from_chunks<4, quads>(chunks, width, slots);
+  store_band<__m256d, 4, quads>(v, width, slots);
 }
 #endif
 
@@ -310,11 +320,8 @@ __attribute__((always_inline)) inline void skewed_pairs(const double* xs, int st
 template <int pairs, bool by_order, bool hand_off>
 void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* slots,
                    int width, Handoff handoff) {
-  double chunks[2 * pairs];
-  to_chunks<2, pairs>(slots, width, chunks);
   double_pair v[pairs];
-#pragma GCC unroll 16
-  for (int q = 0; q < pairs; ++q) std::memcpy(&v[q], chunks + 2 * q, sizeof v[q]);
+  load_band<double_pair, 2, pairs>(slots, width, v);
   for (int s = 0; s < ramp; ++s) {
     const double_pair xx = {xs[s], xs[s]}, handed = {handoff.below(s), handoff.below(s)};
     const double_pair below = shift_in(handed, v[pairs - 1]);  // {handed, top of chunk 0}
@@ -344,9 +351,7 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
         v[q] = pair_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
     }
   }
-#pragma GCC unroll 16
-  for (int q = 0; q < pairs; ++q) std::memcpy(chunks + 2 * q, &v[q], sizeof v[q]);
-  from_chunks<2, pairs>(chunks, width, slots);
+  store_band<double_pair, 2, pairs>(v, width, slots);
 }
 
 // A band's sweep for a number of vectors known only at run time: full bands
