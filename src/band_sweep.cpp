@@ -125,6 +125,10 @@ constexpr int skewed_quads_most = 12;
 constexpr int skew_quad_ring = 16;  // more than the largest lag
 // Fewer steps do not repay the lanes' start and finish.
 constexpr int skewed_quads_least_steps = 128;
+constexpr int skewed_bands_least_steps = 512;
+
+// Lane 0's value from below is set this many iterations before it is read.
+constexpr int skew_below_ahead = 4;
 
 constexpr int skewed_quad_lag(int quads) { return quads + 3 > 12 ? quads + 3 : 12; }
 static_assert(skewed_quad_lag(skewed_quads_most) < skew_quad_ring, "the ring holds a lag");
@@ -134,11 +138,14 @@ struct alignas(64) SkewSlot {
 };
 
 // Iteration t, which uses the ring slots of `slot` (t or, in an unrolled
-// block, t's place in it: a constant).
-template <int quads, bool masked, bool near_end>
+// block, t's place in it: a constant). With hand_off, handoff.above[s]
+// receives the band's top slot (lane 3's) before its step s; without
+// constant_below, lane 0 reads handoff.below(t), set in its ring slot a few
+// iterations before it is read.
+template <int quads, bool hand_off, bool constant_below, bool masked, bool near_end>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
     const double* xs, int steps, int t, int slot, __m256d (&v)[quads], SkewSlot* tops,
-    SkewSlot* elements) {
+    SkewSlot* elements, const Handoff& handoff) {
   constexpr int lag = skewed_quad_lag(quads);
   constexpr int mask = skew_quad_ring - 1;
   // {x[t], x[t - lag], x[t - 2 lag], x[t - 3 lag]}, and the same lag
@@ -146,9 +153,14 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
   const __m256d xx = _mm256_loadu_pd(elements[slot & mask].d + 3);
   _mm256_store_pd(elements[(slot + lag) & mask].d + 4, xx);
   elements[(slot + lag) & mask].d[3] = xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
-  // {the constant below, the tops of lanes 0, 1, 2 lag iterations back}
+  // {below the band, the tops of lanes 0, 1, 2 lag iterations back}
+  if (!constant_below)
+    tops[(slot + skew_below_ahead - lag) & mask].d[3] = handoff.below(
+        near_end ? std::min(t + skew_below_ahead, steps - 1) : t + skew_below_ahead);
   const __m256d below = _mm256_loadu_pd(tops[(slot - lag) & mask].d + 3);
   _mm256_store_pd(tops[slot & mask].d + 4, v[quads - 1]);
+  if (hand_off && (!masked || t >= 3 * lag))
+    handoff.above[t - 3 * lag] = tops[slot & mask].d[7];
   if (masked) {
     // the step each lane is at, and whether it has one
     const __m256d at =
@@ -167,37 +179,45 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
   }
 }
 
-// `steps` steps (at least skewed_quads_least_steps) of the one band of a row
-// by order, held in v[] as band_in_quads holds it; below it the constant
-// slot 0.
-template <int quads>
+// `steps` steps (at least skewed_quads_least_steps) of a band by order, held
+// in v[] as band_in_quads holds it.
+template <int quads, bool hand_off, bool constant_below>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
-    const double* xs, int steps, __m256d (&v)[quads], double below) {
+    const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
   constexpr int lag = skewed_quad_lag(quads);
+  constexpr int mask = skew_quad_ring - 1;
   SkewSlot tops[skew_quad_ring], elements[skew_quad_ring];
   // Lanes without a step read these too, and are masked: defined values.
   for (int u = 0; u < skew_quad_ring; ++u) {
-    tops[u].d[3] = below;
+    tops[u].d[3] = handoff.below(0);
     _mm256_store_pd(tops[u].d + 4, v[quads - 1]);
     elements[u].d[3] = xs[std::min(u, steps - 1)];
     _mm256_store_pd(elements[u].d + 4, _mm256_set1_pd(xs[0]));
   }
+  for (int u = 0; u < skew_below_ahead; ++u)
+    tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    skewed_quad_step<quads, true, true>(xs, steps, t, t, v, tops, elements);
+    skewed_quad_step<quads, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
+                                                                  elements, handoff);
   for (; t % skew_quad_ring != 0 && t + lag < steps; ++t)
-    skewed_quad_step<quads, false, false>(xs, steps, t, t, v, tops, elements);
+    skewed_quad_step<quads, hand_off, constant_below, false, false>(xs, steps, t, t, v,
+                                                                    tops, elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
   for (; t + skew_quad_ring + lag <= steps; t += skew_quad_ring) {
+    const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int i = 0; i < skew_quad_ring; ++i)
-      skewed_quad_step<quads, false, false>(xs + t, steps, i, i, v, tops, elements);
+      skewed_quad_step<quads, hand_off, constant_below, false, false>(
+          xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    skewed_quad_step<quads, false, true>(xs, steps, t, t, v, tops, elements);
+    skewed_quad_step<quads, hand_off, constant_below, false, true>(xs, steps, t, t, v, tops,
+                                                                   elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    skewed_quad_step<quads, true, true>(xs, steps, t, t, v, tops, elements);
+    skewed_quad_step<quads, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
+                                                                  elements, handoff);
 }
 
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
@@ -232,11 +252,24 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
       v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
     }
   }
-  // A row of one band (the lowest, reading a constant, and the top, handing
-  // nothing on) runs its lanes lagged.
-  if (by_order && !hand_off && quads <= skewed_quads_most && handoff.below_step == 0 &&
-      steps - ramp >= skewed_quads_least_steps) {
-    skewed_quads<quads>(xs + ramp, steps - ramp, v, handoff.below(0));
+  // By order, a band runs its lanes lagged: a row of one band (the lowest,
+  // reading a constant, and the top, handing nothing on) of up to 12 quads,
+  // and in wider rows the bands of 7 to 11 quads that have the steps to
+  // repay it (measured on AMD Zen 3: 5 to 25 % faster over 512 steps or
+  // more; at 12 quads and more a band is bound by its multiplies and adds,
+  // lagged or not).
+  const bool alone = !hand_off && handoff.below_step == 0;
+  const bool skewed =
+      alone ? quads <= skewed_quads_most && steps - ramp >= skewed_quads_least_steps
+            : quads >= 7 && quads <= 11 && steps - ramp >= skewed_bands_least_steps;
+  if (by_order && skewed) {
+    const Handoff from_ramp = handoff.after(ramp);
+    if (alone)
+      skewed_quads<quads, false, true>(xs + ramp, steps - ramp, v, from_ramp);
+    else if (handoff.below_step == 0)
+      skewed_quads<quads, hand_off, true>(xs + ramp, steps - ramp, v, from_ramp);
+    else
+      skewed_quads<quads, hand_off, false>(xs + ramp, steps - ramp, v, from_ramp);
   } else {
     for (int s = ramp; s < steps; ++s) {
       const __m256d xx = _mm256_set1_pd(xs[s]);
