@@ -150,15 +150,24 @@ double add_latency_run(long long rounds) {
   return v;
 }
 
+// One rounded multiply and then one rounded add, each waiting for the last.
+double multiply_add_latency_run(long long rounds) {
+  double v = 1.0;
+  const double c = 0.999999, d = 1e-9;
+  for (long long r = 0; r < rounds; ++r) v = calvorn::rounded(calvorn::rounded(v * c) + d);
+  return v;
+}
+
 struct Floors {
-  double compute_ns_per_entry;  // one multiply and one add, every lane busy
-  double add_latency_ns;        // one dependent add
+  double compute_ns_per_entry;   // one multiply and one add, every lane busy
+  double add_latency_ns;         // one dependent add
+  double multiply_add_latency_ns;  // a dependent multiply, then its add
 };
 
 Floors measure_floors() {
   const long long rounds = 2000000;
   volatile double sink = 0;
-  double best_compute = 1e30, best_latency = 1e30;
+  double best_compute = 1e30, best_latency = 1e30, best_chain = 1e30;
   for (int r = 0; r < 7; ++r) {
     auto start = std::chrono::steady_clock::now();
     sink = compute_bound_run(rounds);
@@ -168,10 +177,15 @@ Floors measure_floors() {
     sink = add_latency_run(rounds * 4);
     took = std::chrono::steady_clock::now() - start;
     best_latency = std::min(best_latency, took.count());
+    start = std::chrono::steady_clock::now();
+    sink = multiply_add_latency_run(rounds * 2);
+    took = std::chrono::steady_clock::now() - start;
+    best_chain = std::min(best_chain, took.count());
   }
   (void)sink;
   return Floors{best_compute / (double(rounds) * compute_bound_lanes) * 1e9,
-                best_latency / (double(rounds) * 4) * 1e9};
+                best_latency / (double(rounds) * 4) * 1e9,
+                best_chain / (double(rounds) * 2) * 1e9};
 }
 
 // The bound of a sum at k over n: the compute bound, or one add latency per
@@ -179,6 +193,17 @@ Floors measure_floors() {
 double own_bound(const Floors& f, int k, int n) {
   const double slots = std::min(k, n - k) + 1;
   return std::max(f.compute_ns_per_entry, f.add_latency_ns / slots);
+}
+
+// What no order of evaluation can beat, per entry: the sum's longest chain
+// of dependent operations. e(k, n) is reached from e(0, .) through k entries
+// each formed from the one below it by a multiply and then an add, and m
+// more each formed from its neighbour by an add alone. By order (k <= m)
+// that is about one add per element, the own bound's latency; by gap it is
+// about a multiply and an add per element, up to twice that bound.
+double chain_floor(const Floors& f, int k, int n) {
+  const double entries = double(k) * (n - k + 1);
+  return (k * f.multiply_add_latency_ns + (n - k) * f.add_latency_ns) / entries;
 }
 
 // The NaN a sum that is not a number carries: the first NaN element, or a
@@ -332,14 +357,20 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
-      " one rounded add, every lane busy), add latency %.3f ns\n",
-      floors.compute_ns_per_entry, floors.add_latency_ns);
-  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s\n", "n", "k", "entries",
-              "widest ns/e", "pairs ns/e", "store ns/e", "bound", "widest/bound");
+      " one rounded add, every lane busy), add latency %.3f ns, a multiply and its add"
+      " %.3f ns\n",
+      floors.compute_ns_per_entry, floors.add_latency_ns, floors.multiply_add_latency_ns);
+  std::printf(
+      "(bound: the larger of the compute bound and one add latency per element over the"
+      " row's slots; chain: the sum's longest chain of dependent operations, per entry;"
+      " floor: the larger of the compute bound and the chain)\n");
+  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s %10s %12s\n", "n", "k", "entries",
+              "widest ns/e", "pairs ns/e", "store ns/e", "bound", "widest/bound", "chain",
+              "widest/floor");
   const int n = 4000;
   double worst = 0;
-  for (int k : {12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000, 3000,
-                3950, 3975, 3987}) {
+  for (int k : {8, 10, 12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000,
+                3000, 3950, 3975, 3987, 3990}) {
     const double entries = double(k) * (n - k + 1);
     const int repeats = entries < 1e6 ? 200 : 40;
     Case widest{&x, k, n, RowVectors::widest}, pairs{&x, k, n, RowVectors::pairs};
@@ -349,9 +380,11 @@ int main(int argc, char** argv) {
     const double bound = own_bound(floors, k, n),
                  ratio = t_widest / entries * 1e9 / bound;
     if (k >= 13 && k <= 3987) worst = std::max(worst, ratio);
-    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f\n", n, k, entries,
-                t_widest / entries * 1e9, t_pairs / entries * 1e9,
-                t_store / entries * 1e9, bound, ratio);
+    const double chain = chain_floor(floors, k, n);
+    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f %10.4f %12.2f\n", n, k,
+                entries, t_widest / entries * 1e9, t_pairs / entries * 1e9,
+                t_store / entries * 1e9, bound, ratio, chain,
+                t_widest / entries * 1e9 / std::max(chain, floors.compute_ns_per_entry));
   }
   std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n",
               worst);
