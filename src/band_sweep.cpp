@@ -100,19 +100,21 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 }
 
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-// A row of one band by order, in quads whose lane l runs l * lag steps
-// behind lane 0, as the lagged pairs below run lane 1. In lockstep, each
-// step of a lane's lowest slot waits for the top slot of the lane below at
-// the step before, so the loop through the lanes' wrap costs a multiply and
-// an add of latency a step. Lagged, a lane takes that slot from lag
-// iterations back: the loop spans quads + lag iterations for quads
-// multiplies and adds, a store and a reload, and a step costs about one add
-// of latency (at least 12 iterations of lag: with fewer, the reloads below
-// wait for their stores). In the first and the last 3 lag iterations some
-// lanes have no step: they are masked, and keep their slots. Each entry is
-// still formed from the same two operands; only independent entries change
-// order. Measured on AMD Zen 3 at n = 4000: 9 to 48 slots take 1.1 to 2.5 ns
-// a step, against 2.2 to 2.7 for the scalars, the pairs or quads in lockstep.
+// A band in quads whose lane l runs l * lag steps behind lane 0, as the
+// lagged pairs below run lane 1. In lockstep, each step of a lane's lowest
+// slot waits for the top slot of the lane below at the step before, so the
+// loop through the lanes' wrap costs a multiply and an add of latency a step
+// (by order; by gap the same loop runs beside each slot's own chain of a
+// multiply and an add). Lagged, a lane takes that slot from lag iterations
+// back: the loop spans quads + lag iterations for quads multiplies and adds,
+// a store and a reload, and a step by order costs about one add of latency
+// (at least 12 iterations of lag: with fewer, the reloads below wait for
+// their stores), by gap about its own chain's multiply and add. In the first
+// and the last 3 lag iterations some lanes have no step: they are masked,
+// and keep their slots. Each entry is still formed from the same two
+// operands; only independent entries change order. Measured on AMD Zen 3 at
+// n = 4000, by order: 9 to 48 slots take 1.1 to 2.5 ns a step, against 2.2
+// to 2.7 for the scalars, the pairs or quads in lockstep.
 //
 // What a lane needs from the lane below is what that lane held lag
 // iterations before, so both it and the lanes' elements are passed on
@@ -142,7 +144,8 @@ struct alignas(64) SkewSlot {
 // receives the band's top slot (lane 3's) before its step s; without
 // constant_below, lane 0 reads handoff.below(t), set in its ring slot a few
 // iterations before it is read.
-template <int quads, bool hand_off, bool constant_below, bool masked, bool near_end>
+template <int quads, bool by_order, bool hand_off, bool constant_below, bool masked,
+          bool near_end>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
     const double* xs, int steps, int t, int slot, __m256d (&v)[quads], SkewSlot* tops,
     SkewSlot* elements, const Handoff& handoff) {
@@ -170,18 +173,18 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
                       _mm256_cmp_pd(at, _mm256_set1_pd(steps), _CMP_LT_OQ));
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
-      v[q] = _mm256_blendv_pd(v[q], quad_from<true>(v[q], q > 0 ? v[q - 1] : below, xx),
+      v[q] = _mm256_blendv_pd(v[q], quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx),
                               active);
   } else {
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
-      v[q] = quad_from<true>(v[q], q > 0 ? v[q - 1] : below, xx);
+      v[q] = quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
   }
 }
 
 // `steps` steps (at least skewed_quads_least_steps) of a band by order, held
 // in v[] as band_in_quads holds it.
-template <int quads, bool hand_off, bool constant_below>
+template <int quads, bool by_order, bool hand_off, bool constant_below>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
   constexpr int lag = skewed_quad_lag(quads);
@@ -198,10 +201,10 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    skewed_quad_step<quads, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
+    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
                                                                   elements, handoff);
   for (; t % skew_quad_ring != 0 && t + lag < steps; ++t)
-    skewed_quad_step<quads, hand_off, constant_below, false, false>(xs, steps, t, t, v,
+    skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(xs, steps, t, t, v,
                                                                     tops, elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
@@ -209,14 +212,14 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int i = 0; i < skew_quad_ring; ++i)
-      skewed_quad_step<quads, hand_off, constant_below, false, false>(
+      skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    skewed_quad_step<quads, hand_off, constant_below, false, true>(xs, steps, t, t, v, tops,
+    skewed_quad_step<quads, by_order, hand_off, constant_below, false, true>(xs, steps, t, t, v, tops,
                                                                    elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    skewed_quad_step<quads, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
+    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
                                                                   elements, handoff);
 }
 
@@ -252,9 +255,9 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
       v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
     }
   }
-  // By order, a band runs its lanes lagged: a row of one band (the lowest,
+  // A band runs its lanes lagged when it is a row of one band (the lowest,
   // reading a constant, and the top, handing nothing on) of up to 12 quads,
-  // and in wider rows the bands of 7 to 11 quads that have the steps to
+  // and by order in wider rows when it has 7 to 11 quads and the steps to
   // repay it (measured on AMD Zen 3: 5 to 25 % faster over 512 steps or
   // more; at 12 quads and more a band is bound by its multiplies and adds,
   // lagged or not).
@@ -262,14 +265,14 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   const bool skewed =
       alone ? quads <= skewed_quads_most && steps - ramp >= skewed_quads_least_steps
             : quads >= 7 && quads <= 11 && steps - ramp >= skewed_bands_least_steps;
-  if (by_order && skewed) {
+  if ((by_order || alone) && skewed) {
     const Handoff from_ramp = handoff.after(ramp);
     if (alone)
-      skewed_quads<quads, false, true>(xs + ramp, steps - ramp, v, from_ramp);
+      skewed_quads<quads, by_order, false, true>(xs + ramp, steps - ramp, v, from_ramp);
     else if (handoff.below_step == 0)
-      skewed_quads<quads, hand_off, true>(xs + ramp, steps - ramp, v, from_ramp);
+      skewed_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v, from_ramp);
     else
-      skewed_quads<quads, hand_off, false>(xs + ramp, steps - ramp, v, from_ramp);
+      skewed_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v, from_ramp);
   } else {
     for (int s = ramp; s < steps; ++s) {
       const __m256d xx = _mm256_set1_pd(xs[s]);

@@ -154,9 +154,8 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   // (AVX2) or pairs (SSE2, NEON).
 #if defined(CALVORN_HAVE_BAND_SWEEP)
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-  // and so are narrower rows by order that take quads: lagged, they beat the
-  // scalars
-  const bool banded = top > scalar_register_width || (by_order && quads);
+  // and so are narrower rows that take quads: lagged, they beat the scalars
+  const bool banded = top > scalar_register_width || quads;
 #else
   const bool banded = top > scalar_register_width;
 #endif
@@ -194,34 +193,40 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   return true;
 }
 
-// Whether a row takes AVX2 quads (where the processor has them) or not. By
-// order, a row of one band of up to 48 slots sweeps its quads with their
-// lanes lagged (band_sweep.cpp), at about an add's latency a step; measured
-// on AMD Zen 3, that beats the scalar registers from 9 slots, and the pairs
-// at every width, once the row has 160 steps or more past its filling
-// (m >= 160) to repay the lanes' start and finish. Shorter rows take the
-// quads in lockstep only where those beat the pairs: from 26 slots by order
-// and from 18 by gap (whose steps chain a multiply and an add, which no lag
-// breaks). Where glibc answers the question (cpu_features.h) it costs a
-// function call, so every such row asks.
+// Whether a row takes AVX2 quads (where the processor has them) or not. A
+// row of one band of up to 48 slots sweeps its quads with their lanes lagged
+// (band_sweep.cpp). By order a step then costs about an add's latency, and
+// by gap about a multiply's and an add's (each slot's own chain: no lag
+// breaks it); measured on AMD Zen 3, that beats the scalar registers from 9
+// slots, and the pairs at every width, once the row has the steps past its
+// filling to repay the lanes' start and finish: 160 by order (m), 512 by gap
+// (k). Shorter rows take the quads in lockstep only where those beat the
+// pairs: from 26 slots by order and from 18 by gap. Where glibc answers the
+// question (cpu_features.h) it costs a function call, so every such row
+// asks.
 constexpr int lagged_quads_from_slots = 9;
-constexpr int lagged_quads_least_gap = 160;
+constexpr int lagged_quads_least_steps_by_order = 160;
+constexpr int lagged_quads_least_steps_by_gap = 512;
 constexpr int quads_from_slots_by_order = 25;
 constexpr int quads_from_slots_by_gap = 17;
 // Elsewhere asking costs 1 to 2 us on a virtual machine (CPUID traps to the
 // hypervisor), so AVX2 is considered only where it saves that or more: tables
 // of at least 2^15 entries in rows of more than 28 slots (0.065 instead of
-// 0.12 ns per entry), and lagged rows of 4096 steps or more (a nanosecond or
-// more a step). Other tables take the pairs without asking: no cliff at the
+// 0.12 ns per entry), and lagged rows of 4096 steps or more (by order a
+// nanosecond or more a step, by gap a little less). Other tables take the pairs without asking: no cliff at the
 // switch, only the pairs' own speed below it.
 constexpr double quad_table_entries = 32768.0;
 constexpr int quads_from_slots_asking_cpuid = 28;
-constexpr int lagged_quads_least_gap_asking_cpuid = 4096;
+constexpr int lagged_quads_least_steps_asking_cpuid = 4096;
 
 bool worth_asking_for_quads(int k, int m, int slots, double entries) {
-  const bool lagged = k <= m && slots >= lagged_quads_from_slots &&
-                      m >= (cpu_answer_is_cheap ? lagged_quads_least_gap
-                                                : lagged_quads_least_gap_asking_cpuid);
+  // the steps past the row's filling: m by order, k by gap
+  const int steady_steps = std::max(k, m);
+  const int least_steps =
+      !cpu_answer_is_cheap ? lagged_quads_least_steps_asking_cpuid
+                           : (k <= m ? lagged_quads_least_steps_by_order
+                                     : lagged_quads_least_steps_by_gap);
+  const bool lagged = slots >= lagged_quads_from_slots && steady_steps >= least_steps;
   if (cpu_answer_is_cheap)
     return lagged || slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
   return lagged || (slots > quads_from_slots_asking_cpuid && entries >= quad_table_entries);

@@ -63,25 +63,28 @@ test_that("every row width, in registers and in bands, agrees with the table", {
   }
 })
 
-test_that("rows by order whose lanes run lagged agree with the table at every limit", {
-  # By order, a row of 9 to 48 slots with 160 steps or more past its filling
-  # is swept in AVX2 quads whose lanes run lagged (where glibc answers the
-  # question), tiles of fewer than 128 such steps in lockstep, and narrower
-  # or shorter rows as before. Each limit from both sides: the slots, m, and
-  # the last tile's steps (tiles of 2048 steps), with a zero, a subnormal or
-  # an infinity in the first steps, inside the lagged sweep, or near its end.
+test_that("rows whose lanes run lagged agree with the table at every limit", {
+  # A row of 9 to 48 slots with enough steps past its filling (m >= 160 by
+  # order, k >= 512 by gap) is swept in AVX2 quads whose lanes run lagged
+  # (where glibc answers the question), tiles of fewer than 128 such steps in
+  # lockstep, and narrower or shorter rows as before. Each limit from both
+  # sides: the slots, the steps, and the last tile's steps (tiles of 2048
+  # steps), with a zero, a subnormal or an infinity in the first steps,
+  # inside the lagged sweep, or near its end.
   set.seed(77)
-  cases <- rbind(
+  by_order <- rbind(
     expand.grid(k = c(7, 8, 12, 13, 16, 17, 28, 29, 47, 48, 49), m = c(159, 160, 333)),
     data.frame(k = c(9, 24, 48), m = 2048 + 127 - c(9, 24, 48)),
     data.frame(k = c(9, 24, 48), m = 2048 + 128 - c(9, 24, 48))
   )
+  by_gap <- expand.grid(m = c(7, 8, 12, 17, 48, 49), k = c(511, 512, 700))
+  cases <- rbind(by_order, by_gap[, c("k", "m")])
   for (i in seq_len(nrow(cases))) {
     k <- cases$k[[i]]
     n <- k + cases$m[[i]]
     x <- runif(n, 0.5, 1.5) * exp(-lchoose(n, k) / k)
-    for (special in list(NULL, c(5, 0), c(k + 40, 4.9e-324), c(n - 7, -0), c(3, Inf),
-                         c(k + 60, Inf), c(n - 20, NaN))) {
+    for (special in list(NULL, c(5, 0), c(n %/% 3, 4.9e-324), c(n - 7, -0), c(3, Inf),
+                         c(n %/% 2, Inf), c(n - 20, NaN))) {
       y <- x
       if (!is.null(special)) y[special[[1]]] <- special[[2]]
       want <- table_select(k, n, y)
