@@ -154,13 +154,14 @@ double add_latency_run(long long rounds) {
 double multiply_add_latency_run(long long rounds) {
   double v = 1.0;
   const double c = 0.999999, d = 1e-9;
-  for (long long r = 0; r < rounds; ++r) v = calvorn::rounded(calvorn::rounded(v * c) + d);
+  for (long long r = 0; r < rounds; ++r)
+    v = calvorn::rounded(calvorn::rounded(v * c) + d);
   return v;
 }
 
 struct Floors {
-  double compute_ns_per_entry;   // one multiply and one add, every lane busy
-  double add_latency_ns;         // one dependent add
+  double compute_ns_per_entry;     // one multiply and one add, every lane busy
+  double add_latency_ns;           // one dependent add
   double multiply_add_latency_ns;  // a dependent multiply, then its add
 };
 
@@ -369,8 +370,8 @@ int main(int argc, char** argv) {
               "widest/floor");
   const int n = 4000;
   double worst = 0;
-  for (int k : {8, 10, 12, 13, 20, 24, 25, 30, 40, 50, 64, 100, 255, 256, 500, 1000, 2000,
-                3000, 3950, 3975, 3987, 3990}) {
+  for (int k : {8,   10,  12,  13,  20,   24,   25,   30,   40,   50,   64,
+                100, 255, 256, 500, 1000, 2000, 3000, 3950, 3975, 3987, 3990}) {
     const double entries = double(k) * (n - k + 1);
     const int repeats = entries < 1e6 ? 200 : 40;
     Case widest{&x, k, n, RowVectors::widest}, pairs{&x, k, n, RowVectors::pairs};

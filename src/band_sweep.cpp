@@ -87,8 +87,8 @@ __attribute__((always_inline)) inline void load_band(const double* slots, int wi
     for (int l = 0; l < lanes; ++l) v[g][l] = slots[l * vectors + g];
 }
 template <typename Vector, int lanes, int vectors>
-__attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors], int width,
-                                                      double* slots) {
+__attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors],
+                                                      int width, double* slots) {
   constexpr int all = lanes * vectors;
   double padded[all];
   double* const out = width < all ? padded : slots;
@@ -133,7 +133,8 @@ constexpr int skewed_bands_least_steps = 512;
 constexpr int skew_below_ahead = 4;
 
 constexpr int skewed_quad_lag(int quads) { return quads + 3 > 12 ? quads + 3 : 12; }
-static_assert(skewed_quad_lag(skewed_quads_most) < skew_quad_ring, "the ring holds a lag");
+static_assert(skewed_quad_lag(skewed_quads_most) < skew_quad_ring,
+              "the ring holds a lag");
 
 struct alignas(64) SkewSlot {
   double d[8];
@@ -155,7 +156,8 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
   // iterations on
   const __m256d xx = _mm256_loadu_pd(elements[slot & mask].d + 3);
   _mm256_store_pd(elements[(slot + lag) & mask].d + 4, xx);
-  elements[(slot + lag) & mask].d[3] = xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
+  elements[(slot + lag) & mask].d[3] =
+      xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
   // {below the band, the tops of lanes 0, 1, 2 lag iterations back}
   if (!constant_below)
     tops[(slot + skew_below_ahead - lag) & mask].d[3] = handoff.below(
@@ -173,8 +175,8 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
                       _mm256_cmp_pd(at, _mm256_set1_pd(steps), _CMP_LT_OQ));
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
-      v[q] = _mm256_blendv_pd(v[q], quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx),
-                              active);
+      v[q] = _mm256_blendv_pd(
+          v[q], quad_from<by_order>(v[q], q > 0 ? v[q - 1] : below, xx), active);
   } else {
 #pragma GCC unroll 16
     for (int q = quads - 1; q >= 0; --q)
@@ -182,8 +184,8 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
   }
 }
 
-// `steps` steps (at least skewed_quads_least_steps) of a band by order, held
-// in v[] as band_in_quads holds it.
+// `steps` steps (at least skewed_quads_least_steps) of a band, held in v[] as
+// band_in_quads holds it.
 template <int quads, bool by_order, bool hand_off, bool constant_below>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
@@ -201,11 +203,11 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
-                                                                  elements, handoff);
+    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+        xs, steps, t, t, v, tops, elements, handoff);
   for (; t % skew_quad_ring != 0 && t + lag < steps; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(xs, steps, t, t, v,
-                                                                    tops, elements, handoff);
+    skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(
+        xs, steps, t, t, v, tops, elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
   for (; t + skew_quad_ring + lag <= steps; t += skew_quad_ring) {
@@ -216,11 +218,11 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, false, true>(xs, steps, t, t, v, tops,
-                                                                   elements, handoff);
+    skewed_quad_step<quads, by_order, hand_off, constant_below, false, true>(
+        xs, steps, t, t, v, tops, elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(xs, steps, t, t, v, tops,
-                                                                  elements, handoff);
+    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+        xs, steps, t, t, v, tops, elements, handoff);
 }
 
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
@@ -270,9 +272,11 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
     if (alone)
       skewed_quads<quads, by_order, false, true>(xs + ramp, steps - ramp, v, from_ramp);
     else if (handoff.below_step == 0)
-      skewed_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v, from_ramp);
+      skewed_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v,
+                                                    from_ramp);
     else
-      skewed_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v, from_ramp);
+      skewed_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v,
+                                                     from_ramp);
   } else {
     for (int s = ramp; s < steps; ++s) {
       const __m256d xx = _mm256_set1_pd(xs[s]);

@@ -213,8 +213,8 @@ constexpr int quads_from_slots_by_gap = 17;
 // hypervisor), so AVX2 is considered only where it saves that or more: tables
 // of at least 2^15 entries in rows of more than 28 slots (0.065 instead of
 // 0.12 ns per entry), and lagged rows of 4096 steps or more (by order a
-// nanosecond or more a step, by gap a little less). Other tables take the pairs without asking: no cliff at the
-// switch, only the pairs' own speed below it.
+// nanosecond or more a step, by gap a little less). Other tables take the pairs without
+// asking: no cliff at the switch, only the pairs' own speed below it.
 constexpr double quad_table_entries = 32768.0;
 constexpr int quads_from_slots_asking_cpuid = 28;
 constexpr int lagged_quads_least_steps_asking_cpuid = 4096;
@@ -222,14 +222,16 @@ constexpr int lagged_quads_least_steps_asking_cpuid = 4096;
 bool worth_asking_for_quads(int k, int m, int slots, double entries) {
   // the steps past the row's filling: m by order, k by gap
   const int steady_steps = std::max(k, m);
-  const int least_steps =
-      !cpu_answer_is_cheap ? lagged_quads_least_steps_asking_cpuid
-                           : (k <= m ? lagged_quads_least_steps_by_order
-                                     : lagged_quads_least_steps_by_gap);
+  const int least_steps = !cpu_answer_is_cheap
+                              ? lagged_quads_least_steps_asking_cpuid
+                              : (k <= m ? lagged_quads_least_steps_by_order
+                                        : lagged_quads_least_steps_by_gap);
   const bool lagged = slots >= lagged_quads_from_slots && steady_steps >= least_steps;
   if (cpu_answer_is_cheap)
-    return lagged || slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
-  return lagged || (slots > quads_from_slots_asking_cpuid && entries >= quad_table_entries);
+    return lagged ||
+           slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
+  return lagged ||
+         (slots > quads_from_slots_asking_cpuid && entries >= quad_table_entries);
 }
 
 // The sum is NaN exactly when some entry of the table is; a NaN element
