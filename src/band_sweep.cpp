@@ -268,10 +268,9 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
       alone ? quads <= skewed_quads_most && steps - ramp >= skewed_quads_least_steps
             : quads >= 7 && quads <= 11 && steps - ramp >= skewed_bands_least_steps;
   if ((by_order || alone) && skewed) {
+    // the lowest band reads its constant neighbour once, in place
     const Handoff from_ramp = handoff.after(ramp);
-    if (alone)
-      skewed_quads<quads, by_order, false, true>(xs + ramp, steps - ramp, v, from_ramp);
-    else if (handoff.below_step == 0)
+    if (handoff.below_step == 0)
       skewed_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v,
                                                     from_ramp);
     else

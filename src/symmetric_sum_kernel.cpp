@@ -213,8 +213,9 @@ constexpr int quads_from_slots_by_gap = 17;
 // hypervisor), so AVX2 is considered only where it saves that or more: tables
 // of at least 2^15 entries in rows of more than 28 slots (0.065 instead of
 // 0.12 ns per entry), and lagged rows of 4096 steps or more (by order a
-// nanosecond or more a step, by gap a little less). Other tables take the pairs without
-// asking: no cliff at the switch, only the pairs' own speed below it.
+// nanosecond or more a step, by gap a little less). Other tables take the
+// pairs without asking: no cliff at the switch, only the pairs' own speed
+// below it.
 constexpr double quad_table_entries = 32768.0;
 constexpr int quads_from_slots_asking_cpuid = 28;
 constexpr int lagged_quads_least_steps_asking_cpuid = 4096;
