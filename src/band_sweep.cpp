@@ -435,6 +435,11 @@ inline bool all_finite(const double* xs, int count) {
   return both[0] + both[1] + rest == 0.0;
 }
 
+// The bands a row of `width` slots is cut into.
+inline int bands_of_row(int lanes, int width) {
+  return (width + lanes * band_vectors_most - 1) / (lanes * band_vectors_most);
+}
+
 template <int lanes, bool by_order>
 void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* row,
                    double* handoff) {
@@ -443,7 +448,7 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int reach = by_order ? m : k;  // and it is needed this long after its slot
   const int j1 = j0 + steps - 1;
   const int width = top - lowest + 1;
-  const int bands = (width + lanes * band_vectors_most - 1) / (lanes * band_vectors_most);
+  const int bands = bands_of_row(lanes, width);
   const int vectors =
       (width + lanes * bands - 1) / (lanes * bands);  // but the top band's
   const int band_slots = lanes * vectors;
@@ -477,6 +482,7 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
         Band<lanes, by_order, true>::run(vectors, xs + t, to - from + 1, ramp,
                                          from - start, row + a, band_slots, band_handoff);
     }
+    if (b == top) break;  // no band above reads a handoff
     // The step just past the window still reads the band's last top slot
     // (slot b + 1 is needed one step longer than slot b); later ones read
     // nothing that is needed, and get +0 (all zero bits), which no step is
@@ -489,6 +495,17 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
 }
 
 }  // namespace
+
+int band_tile_most_steps(BandVectors vectors, int k, int m) {
+  const int width = k <= m ? k : m + 1;  // slots 1..k by order, 0..m by gap
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  const int lanes = vectors == BandVectors::quads ? 4 : 2;
+#else
+  const int lanes = 2;  // as banded_tile sweeps it
+  (void)vectors;
+#endif
+  return bands_of_row(lanes, width) == 1 ? 1 << 30 : band_tile_steps;
+}
 
 template <bool by_order>
 void banded_tile(BandVectors vectors, const double* xs, int j0, int steps, int k, int m,

@@ -20,7 +20,13 @@ enum class BandVectors { pairs, quads };
 // The most steps of one tile, and so of the handoff array a caller provides.
 constexpr int band_tile_steps = 2048;
 
-// Steps j0 .. j0 + steps - 1 (steps at most band_tile_steps) of the sweep of
+// The most steps of one tile of this row: band_tile_steps, or for a row of
+// one band, which hands nothing up and so needs no handoff, any number. Such
+// a row is best swept in as few tiles as the caller can give it: each tile
+// starts and finishes its band's lagged lanes afresh.
+CALVORN_INTERNAL int band_tile_most_steps(BandVectors vectors, int k, int m);
+
+// Steps j0 .. j0 + steps - 1 (steps at most band_tile_most_steps) of the sweep of
 // e(k, n), m = n - k, over the whole row, xs[0..steps) their elements:
 //   by order (k <= m): row[i] = e(i, j) for i = 0..k, slot p updated as
 //     row[p] = fl(fl(row[p-1] * x) + row[p]);
@@ -30,7 +36,7 @@ constexpr int band_tile_steps = 2048;
 // defines them, to the bit. Every slot of the row takes part from its first
 // update to the last step at which it is needed; after that its content is
 // unspecified. `handoff` is scratch of band_tile_steps doubles, 32-byte
-// aligned.
+// aligned (never touched for a row of one band).
 template <bool by_order>
 CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0,
                                   int steps, int k, int m, double* row, double* handoff);

@@ -161,6 +161,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
 #endif
   const BandVectors band_vectors = quads ? BandVectors::quads : BandVectors::pairs;
   alignas(32) double handoff[band_tile_steps];
+  const int tile_most = band_tile_most_steps(band_vectors, k, m);
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
   for (int done = 0; done < n;) {
@@ -170,7 +171,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
       // Whole tiles: cutting one where a poll falls due would double the
       // tiles (every band loads and stores its slots once a tile), so the
       // poll waits for the tile's end, at most one poll's worth later.
-      const int steps = std::min({n - done, elements.most_at_once(), band_tile_steps,
+      const int steps = std::min({n - done, elements.most_at_once(), tile_most,
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;

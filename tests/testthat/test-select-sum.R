@@ -68,14 +68,15 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
   # order, k >= 512 by gap) is swept in AVX2 quads whose lanes run lagged
   # (where glibc answers the question), tiles of fewer than 128 such steps in
   # lockstep, and narrower or shorter rows as before. Each limit from both
-  # sides: the slots, the steps, and the last tile's steps (tiles of 2048
-  # steps), with a zero, a subnormal or an infinity in the first steps,
-  # inside the lagged sweep, or near its end.
+  # sides: the slots, the steps, and the tiles (a row of one band takes the
+  # doubles in memory in one tile, others in tiles of 2048 steps), with a
+  # zero, a subnormal or an infinity in the first steps, inside the lagged
+  # sweep, or near its end.
   set.seed(77)
   by_order <- rbind(
     expand.grid(k = c(7, 8, 12, 13, 16, 17, 28, 29, 47, 48, 49), m = c(159, 160, 333)),
-    data.frame(k = c(9, 24, 48), m = 2048 + 127 - c(9, 24, 48)),
-    data.frame(k = c(9, 24, 48), m = 2048 + 128 - c(9, 24, 48))
+    data.frame(k = c(9, 24, 48, 52, 53), m = 2048 + 127 - c(9, 24, 48, 52, 53)),
+    data.frame(k = c(9, 24, 48, 52, 53), m = 2048 + 128 - c(9, 24, 48, 52, 53))
   )
   by_gap <- expand.grid(m = c(7, 8, 12, 17, 48, 49), k = c(511, 512, 700))
   cases <- rbind(by_order, by_gap[, c("k", "m")])
@@ -91,6 +92,25 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
       if (is.na(want)) want <- nan_of_sum(y, n)
       expect_bits(native("Rf_select", as.integer(k), as.integer(n), y), want,
                   label = sprintf("k = %d, n = %d, special = %s", k, n,
+                                  paste(format(special), collapse = " ")))
+    }
+  }
+  # Integers are read 2048 at a time, and so a row of one band then takes
+  # tiles of 2048 steps: the last one's steps on either side of 128, and a
+  # zero or an NA in the first tile, in the last one, or at its end.
+  tiles <- expand.grid(slots = c(10, 25, 49), last = c(127, 128), by_gap = c(FALSE, TRUE))
+  for (i in seq_len(nrow(tiles))) {
+    n <- 2048 + tiles$last[[i]]
+    k <- if (tiles$by_gap[[i]]) n - tiles$slots[[i]] + 1 else tiles$slots[[i]] - 1
+    # about a quarter are 2 and the rest +-1, so the product stays a double
+    x <- sample(c(-1L, 1L, 1L, 2L), n, replace = TRUE)
+    for (special in list(NULL, c(5, 0), c(2100, 0), c(n - 3, NA))) {
+      y <- x
+      if (!is.null(special)) y[special[[1]]] <- as.integer(special[[2]])
+      want <- table_select(k, n, as.double(y))
+      if (is.na(want)) want <- nan_of_sum(as.double(y), n)
+      expect_bits(native("Rf_select", as.integer(k), as.integer(n), y), want,
+                  label = sprintf("integers, k = %d, n = %d, special = %s", k, n,
                                   paste(format(special), collapse = " ")))
     }
   }
