@@ -109,7 +109,9 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // back: the loop spans quads + lag iterations for quads multiplies and adds,
 // a store and a reload, and a step by order costs about one add of latency
 // (at least 12 iterations of lag: with fewer, the reloads below wait for
-// their stores), by gap about its own chain's multiply and add. In the first
+// their stores), by gap about its own chain's multiply and add (there twice
+// as long an iteration needs only 6: fewer masked iterations, below, make
+// a row of 4000 steps 0.5 % faster). In the first
 // and the last 3 lag iterations some lanes have no step: they are masked,
 // and keep their slots. Each entry is still formed from the same two
 // operands; only independent entries change order. Measured on AMD Zen 3 at
@@ -132,8 +134,11 @@ constexpr int skewed_bands_least_steps = 512;
 // Lane 0's value from below is set this many iterations before it is read.
 constexpr int skew_below_ahead = 4;
 
-constexpr int skewed_quad_lag(int quads) { return quads + 3 > 12 ? quads + 3 : 12; }
-static_assert(skewed_quad_lag(skewed_quads_most) < skew_quad_ring,
+constexpr int skewed_quad_lag(int quads, bool by_order) {
+  return quads + 3 > (by_order ? 12 : 6) ? quads + 3 : (by_order ? 12 : 6);
+}
+static_assert(skewed_quad_lag(skewed_quads_most, true) < skew_quad_ring &&
+                  skewed_quad_lag(skewed_quads_most, false) < skew_quad_ring,
               "the ring holds a lag");
 
 struct alignas(64) SkewSlot {
@@ -150,7 +155,7 @@ template <int quads, bool by_order, bool hand_off, bool constant_below, bool mas
 __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
     const double* xs, int steps, int t, int slot, __m256d (&v)[quads], SkewSlot* tops,
     SkewSlot* elements, const Handoff& handoff) {
-  constexpr int lag = skewed_quad_lag(quads);
+  constexpr int lag = skewed_quad_lag(quads, by_order);
   constexpr int mask = skew_quad_ring - 1;
   // {x[t], x[t - lag], x[t - 2 lag], x[t - 3 lag]}, and the same lag
   // iterations on
@@ -189,7 +194,7 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
 template <int quads, bool by_order, bool hand_off, bool constant_below>
 __attribute__((target("avx2"), always_inline)) inline void skewed_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
-  constexpr int lag = skewed_quad_lag(quads);
+  constexpr int lag = skewed_quad_lag(quads, by_order);
   constexpr int mask = skew_quad_ring - 1;
   SkewSlot tops[skew_quad_ring], elements[skew_quad_ring];
   // Lanes without a step read these too, and are masked: defined values.
