@@ -109,9 +109,9 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // back: the loop spans quads + lag iterations for quads multiplies and adds,
 // a store and a reload, and a step by order costs about one add of latency
 // (at least 12 iterations of lag: with fewer, the reloads below wait for
-// their stores), by gap about its own chain's multiply and add (there twice
-// as long an iteration needs only 6: fewer masked iterations, below, make
-// a row of 4000 steps 0.5 % faster). In the first
+// their stores), by gap about its own chain's multiply and add (there an
+// iteration takes twice as long, so 6 are enough, and halve the masked
+// iterations below). In the first
 // and the last 3 lag iterations some lanes have no step: they are masked,
 // and keep their slots. Each entry is still formed from the same two
 // operands; only independent entries change order. Measured on AMD Zen 3 at
