@@ -116,6 +116,19 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
   }
 })
 
+test_that("a row of one band cut where a poll falls due agrees with the table", {
+  # A row of one band takes the doubles in memory in one tile but for the
+  # polls, one every 2^22 entries: at k = 10 (11 slots a step) after 381300
+  # steps, which leaves this sum a last tile of 100 steps, too few to run
+  # lagged; once as it is, once with a zero at the first step of that tile.
+  set.seed(5)
+  n <- 381400
+  x <- runif(n, 0.5, 1.5) * exp(-lchoose(n, 10) / 10)
+  expect_bits(native("Rf_select", 10L, as.integer(n), x), table_select(10, n, x))
+  x[381301] <- 0
+  expect_bits(native("Rf_select", 10L, as.integer(n), x), table_select(10, n, x))
+})
+
 test_that("an infinity, a NaN or a zero in a band's first steps changes no bit", {
   # By order, slots a band has not reached yet hold +0; with finite elements
   # its first steps update them anyway (they stay +0), and with an infinity or
