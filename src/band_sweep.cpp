@@ -135,7 +135,8 @@ constexpr int skewed_bands_least_steps = 512;
 constexpr int skew_below_ahead = 4;
 
 constexpr int skewed_quad_lag(int quads, bool by_order) {
-  return quads + 3 > (by_order ? 12 : 6) ? quads + 3 : (by_order ? 12 : 6);
+  const int least = by_order ? 12 : 6;
+  return quads + 3 > least ? quads + 3 : least;
 }
 static_assert(skewed_quad_lag(skewed_quads_most, true) < skew_quad_ring &&
                   skewed_quad_lag(skewed_quads_most, false) < skew_quad_ring,
@@ -501,25 +502,33 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
 
 }  // namespace
 
+namespace {
+
+// The lanes of the vectors a row's bands are swept in: quads only where
+// AVX2 rows are built, pairs otherwise.
+int band_lanes(BandVectors vectors) {
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  if (vectors == BandVectors::quads) return 4;
+#endif
+  (void)vectors;
+  return 2;
+}
+
+}  // namespace
+
 int band_tile_most_steps(BandVectors vectors, int k, int m) {
   const int width = k <= m ? k : m + 1;  // slots 1..k by order, 0..m by gap
-#if defined(CALVORN_HAVE_AVX2_ROWS)
-  const int lanes = vectors == BandVectors::quads ? 4 : 2;
-#else
-  const int lanes = 2;  // as banded_tile sweeps it
-  (void)vectors;
-#endif
-  return bands_of_row(lanes, width) == 1 ? 1 << 30 : band_tile_steps;
+  return bands_of_row(band_lanes(vectors), width) == 1 ? 1 << 30 : band_tile_steps;
 }
 
 template <bool by_order>
 void banded_tile(BandVectors vectors, const double* xs, int j0, int steps, int k, int m,
                  double* row, double* handoff) {
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-  if (vectors == BandVectors::quads)
+  if (band_lanes(vectors) == 4)
     return tile_in_bands<4, by_order>(xs, j0, steps, k, m, row, handoff);
 #endif
-  (void)vectors;
+  (void)vectors;  // without AVX2 rows, every band is in pairs
   tile_in_bands<2, by_order>(xs, j0, steps, k, m, row, handoff);
 }
 
