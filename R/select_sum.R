@@ -57,22 +57,23 @@
 #' sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
 #' @export
 select_sum <- function(x, k, n = length(x)) {
-  # The common call, one order over a plain vector, is checked in one
-  # expression of tests the byte-code compiler turns into single instructions
-  # (is.double(), is.object(), floor(), comparisons): such calls run in
-  # loops, where the checks must not cost more than the call they guard.
-  # Anything else takes the general checks. A missing `k` is reported here,
-  # by R, when the first test reads it.
-  if (!is.object(k) && (is.double(k) || is.integer(k)) && length(k) == 1L && !is.na(k) &&
-      k >= 0 && k <= 2147483647 && k == floor(k) && !is.object(x) &&
-      (is.double(x) || is.integer(x) || is.logical(x))) {
-    if (missing(n)) {
+  # The common call, one order over a plain vector, is checked first, in
+  # tests the byte-code compiler turns into single instructions (is.double(),
+  # is.object(), floor(), comparisons): such calls run in loops, where the
+  # checks must not cost more than the call they guard. The order's value is
+  # tested inside switch(), whose first branch is taken for TRUE and none for
+  # FALSE or NA, so an NA order needs no is.na() call of its own to fall
+  # through. Anything else takes the general checks. A missing `k` is
+  # reported here, by R, when the first test reads it.
+  if ((is.double(k) || is.integer(k)) && (is.double(x) || is.integer(x) || is.logical(x)) &&
+      !(is.object(k) || is.object(x)) && length(k) == 1L) {
+    switch(k >= 0 && k <= 2147483647 && k == floor(k), if (missing(n)) {
       all_of_x <- length(x)
       if (all_of_x <= 2147483647) return(.Call(.c_select, k, all_of_x, x))
-    } else if (!is.object(n) && (is.double(n) || is.integer(n)) && length(n) == 1L &&
-               !is.na(n) && n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n)) {
-      return(.Call(.c_select, k, n, x))
-    }
+    } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
+      switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n),
+             return(.Call(.c_select, k, n, x)))
+    })
   }
   check_select_arguments(x, k, n, default_n = missing(n))
   # Several orders: each evaluated as the call with that order alone.

@@ -243,6 +243,9 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = TRUE, message = '`k` must be whole numbers, not of type "logical".'),
     list(k = NA, message = '`k` must be whole numbers, not of type "logical".'),
     list(k = c(1, NA), message = "`k` must not be NA (element 2 is)."),
+    list(k = NA_real_, message = "`k` must not be NA (element 1 is)."),
+    list(k = NaN, message = "`k` must not be NA (element 1 is)."),
+    list(k = NA_integer_, message = "`k` must not be NA (element 1 is)."),
     list(k = 1.5, message = "`k` must be whole numbers, not 1.5."),
     list(k = c(0, 2, 2.5), message = "`k` must be whole numbers, not 2.5."),
     list(k = -1, message = "`k` must be 0 or more, not -1."),
@@ -253,6 +256,8 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = 1, n = 4, message = "`n` must be a single whole number from 0 to length(x) = 3."),
     list(k = 1, n = 2.5, message = "`n` must be a single whole number from 0 to length(x) = 3."),
     list(k = 1, n = NA, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = NA_real_, message = "`n` must be a single whole number from 0 to length(x) = 3."),
+    list(k = 1, n = NA_integer_, message = "`n` must be a single whole number from 0 to length(x) = 3."),
     list(k = 1, n = c(1, 2), message = "`n` must be a single whole number from 0 to length(x) = 3."),
     list(k = 1, n = "3", message = "`n` must be a single whole number from 0 to length(x) = 3.")
   )
