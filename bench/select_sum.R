@@ -27,9 +27,10 @@ goal("n = 4000, k = 2000: speed-up over psychotools (all orders)",
 goal("n = 4000, k = 2000: ns per table entry", med[["k2000"]] / entries(2000, n) * 1e9,
      0.08, "ns")
 # This CPU's compute bound (one rounded multiply and add per entry, every
-# vector lane busy), as `make bench-kernel` measured it in this run.
+# vector lane busy), its add latency and a multiply's and an add's, as
+# `make bench-kernel` measured them in this run.
 floors <- if (file.exists("build/bench/floors.txt")) scan("build/bench/floors.txt", quiet = TRUE)
-if (length(floors) == 2) {
+if (length(floors) == 3) {
   compute_ns <- floors[[1]]
   goal("n = 4000, k = 2000: per entry over this CPU's compute bound",
        med[["k2000"]] / entries(2000, n) * 1e9 / compute_ns, 1.6)
@@ -57,7 +58,7 @@ print(transform(sweep, median = fmt_time(median), ns_per_entry = round(ns_per_en
       row.names = FALSE)
 goal("k = 13 .. 3987: slowest ns per entry / the median's",
      max(sweep$ns_per_entry) / stats::median(sweep$ns_per_entry), 2)
-if (length(floors) == 2) {
+if (length(floors) == 3) {
   # Each order against its own bound: the compute bound, or one add latency
   # per element spread over the row's min(k, n - k) + 1 slots if larger.
   own_bound <- pmax(floors[[1]], floors[[2]] / (pmin(sweep$k, n - sweep$k) + 1))
@@ -65,6 +66,13 @@ if (length(floors) == 2) {
   cat(sprintf("\nOver its own bound, end to end: %s\n",
               paste(sprintf("k = %d: %.2f", sweep$k, over), collapse = ", ")))
   goal("k = 13 .. 3987: slowest end to end over its own bound", max(over), 2.5)
+  # What no order of evaluation can beat: the sum's longest chain of
+  # dependent operations, k multiplies and adds and n - k adds, per entry.
+  # By gap (k > n / 2) it lies above the own bound, up to twice it.
+  chain <- (sweep$k * floors[[3]] + (n - sweep$k) * floors[[2]]) / sweep$entries
+  over_floor <- sweep$ns_per_entry / pmax(floors[[1]], chain)
+  cat(sprintf("\nOver its floor (the larger of the compute bound and its chain), end to end: %s\n",
+              paste(sprintf("k = %d: %.2f", sweep$k, over_floor), collapse = ", ")))
 }
 
 # Growth: k = n / 2, where the table has k * (n - k + 1) entries.

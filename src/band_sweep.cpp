@@ -106,17 +106,21 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // loop through the lanes' wrap costs a multiply and an add of latency a step
 // (by order; by gap the same loop runs beside each slot's own chain of a
 // multiply and an add). Lagged, a lane takes that slot from lag iterations
-// back: the loop spans quads + lag iterations for quads multiplies and adds,
-// a store and a reload, and a step by order costs about one add of latency
-// (at least 12 iterations of lag: with fewer, the reloads below wait for
-// their stores), by gap about its own chain's multiply and add (there an
-// iteration takes twice as long, so 6 are enough, and halve the masked
-// iterations below). In the first
-// and the last 3 lag iterations some lanes have no step: they are masked,
-// and keep their slots. Each entry is still formed from the same two
-// operands; only independent entries change order. Measured on AMD Zen 3 at
-// n = 4000, by order: 9 to 48 slots take 1.1 to 2.5 ns a step, against 2.2
-// to 2.7 for the scalars, the pairs or quads in lockstep.
+// back. By order the loop then spans quads + lag iterations for quads
+// multiplies and adds (a value climbs one quad an iteration, through the
+// product), a store and a reload, so with a lag of quads + 3 a step costs
+// about one add of latency (and at least 12 iterations of lag: with fewer,
+// the reloads below wait for their stores). By gap a value climbs through
+// the add alone, and an iteration takes each slot's own chain of a multiply
+// and an add, twice as long, so the loop never binds and a lag of 6 at any
+// width gives the stores the same time (quads + 3 was up to 1.7 % slower,
+// in the masked iterations below): a step costs about that chain's multiply
+// and add. In the first and the last 3 lag iterations some lanes have no
+// step: they are masked, and keep their slots. Each entry is still formed
+// from the same two operands; only independent entries change order.
+// Measured on AMD Zen 3 at n = 4000, by order: 9 to 48 slots take 1.1 to
+// 2.5 ns a step, against 2.2 to 2.7 for the scalars, the pairs or quads in
+// lockstep.
 //
 // What a lane needs from the lane below is what that lane held lag
 // iterations before, so both it and the lanes' elements are passed on
@@ -135,8 +139,7 @@ constexpr int skewed_bands_least_steps = 512;
 constexpr int skew_below_ahead = 4;
 
 constexpr int skewed_quad_lag(int quads, bool by_order) {
-  const int least = by_order ? 12 : 6;
-  return quads + 3 > least ? quads + 3 : least;
+  return !by_order ? 6 : quads + 3 > 12 ? quads + 3 : 12;
 }
 static_assert(skewed_quad_lag(skewed_quads_most, true) < skew_quad_ring &&
                   skewed_quad_lag(skewed_quads_most, false) < skew_quad_ring,
