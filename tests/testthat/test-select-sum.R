@@ -78,7 +78,7 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
     data.frame(k = c(9, 24, 48, 52, 53), m = 2048 + 127 - c(9, 24, 48, 52, 53)),
     data.frame(k = c(9, 24, 48, 52, 53), m = 2048 + 128 - c(9, 24, 48, 52, 53))
   )
-  by_gap <- expand.grid(m = c(7, 8, 12, 17, 48, 49), k = c(511, 512, 700))
+  by_gap <- expand.grid(m = c(7, 8, 12, 17, 47, 48, 49), k = c(511, 512, 700))
   cases <- rbind(by_order, by_gap[, c("k", "m")])
   for (i in seq_len(nrow(cases))) {
     k <- cases$k[[i]]
