@@ -41,6 +41,18 @@ median_of <- function(f, min_iterations = 10, max_iterations = 10000) {
                          check = FALSE, filter_gc = FALSE)$median)
 }
 
+# The median time of evaluating `call` in `env`, timed as a user's own line at
+# the prompt is: bench::mark evaluates it directly, where median_of() adds a
+# closure of the harness around every evaluation (some 0.3-0.5 us here, which
+# matters beside calls of a few microseconds). Build the call with bquote() to
+# put a loop's values into it.
+median_of_call <- function(call, env = parent.frame(), min_iterations = 10,
+                           max_iterations = 10000) {
+  as.numeric(bench::mark(exprs = list(call), env = env, min_iterations = min_iterations,
+                         max_iterations = max_iterations, check = FALSE,
+                         filter_gc = FALSE)$median)
+}
+
 print_timings <- function(t) {
   print(data.frame(what = t$what, median = fmt_time(t$median), min = fmt_time(t$min)),
         row.names = FALSE, right = FALSE)

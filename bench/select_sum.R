@@ -51,7 +51,7 @@ goal("k = 10 vs k = 3990 at n = 4000: slower / faster",
 sweep <- data.frame(k = c(13, 14, 16, 20, 24, 25, 30, 40, 45, 50, 64, 100, 200, 500, 1000,
                           2000, 3000, 3500, 3900, 3950, 3955, 3975, 3987))
 sweep$entries <- entries(sweep$k, n)
-sweep$median <- vapply(sweep$k, function(k) median_of(function() select_sum(eps, k)), 0)
+sweep$median <- vapply(sweep$k, function(k) median_of_call(bquote(select_sum(eps, .(k)))), 0)
 sweep$ns_per_entry <- sweep$median / sweep$entries * 1e9
 cat("\nOrders at n = 4000:\n")
 print(transform(sweep, median = fmt_time(median), ns_per_entry = round(ns_per_entry, 3)),
