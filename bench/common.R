@@ -37,8 +37,7 @@ timings <- function(..., min_iterations = 10) {
 
 # The median time of calling f(), for tables built one row at a time.
 median_of <- function(f, min_iterations = 10, max_iterations = 10000) {
-  as.numeric(bench::mark(f(), min_iterations = min_iterations, max_iterations = max_iterations,
-                         check = FALSE, filter_gc = FALSE)$median)
+  median_of_call(quote(f()), environment(), min_iterations, max_iterations)
 }
 
 # The median time of evaluating `call` in `env`, timed as a user's own line at
