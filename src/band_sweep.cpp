@@ -115,9 +115,9 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // and an add, twice as long, so the loop never binds and a lag of 6 at any
 // width gives the stores the same time (a longer lag would only add masked
 // iterations below, up to 1.7 % of a row): a step costs about that chain's
-// multiply and add. In the first and the last 3 lag iterations some lanes have no
-// step: they are masked, and keep their slots. Each entry is still formed
-// from the same two operands; only independent entries change order.
+// multiply and add. In the first and the last 3 lag iterations some lanes
+// have no step: they are masked, and keep their slots. Each entry is still
+// formed from the same two operands; only independent entries change order.
 // Measured on AMD Zen 3 at n = 4000, by order: 9 to 48 slots take 1.1 to
 // 2.5 ns a step, against 2.2 to 2.7 for the scalars, the pairs or quads in
 // lockstep.
