@@ -245,7 +245,7 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
                            double* got) {
   Feed feed{&y, 0, stop_at};
   const calvorn::SumInput input{
-      nullptr, {read_feed, &feed}, {poll_feed, &feed, poll_entries}};
+      nullptr, {read_feed, &feed}, {poll_feed, &feed, poll_entries}, {nullptr, nullptr}};
   return calvorn::symmetric_sum(input, k, n, got, v);
 }
 

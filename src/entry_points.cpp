@@ -74,13 +74,16 @@ SEXP Rf_scanVarname(SEXP names) {
   ++protected_count;
   SET_VECTOR_ELT(result, 0, text);
 
+  // The length is read once and sizes the numbers and bounds every read:
+  // an ALTREP class may answer another length at every asking.
+  const R_xlen_t length = Rf_xlength(strings);
   calvorn::FamilyScan family{calvorn::Verdict::empty_family, nullptr, 0, CE_NATIVE};
   calvorn::PendingJump jump{nullptr};
   SEXP numbers = R_NilValue;
-  if (Rf_xlength(strings) > 0) {
-    numbers = Rf_protect(Rf_allocVector(REALSXP, Rf_xlength(strings)));
+  if (length > 0) {
+    numbers = Rf_protect(Rf_allocVector(REALSXP, length));
     ++protected_count;
-    family = calvorn::scan_family(strings, REAL(numbers), &jump);
+    family = calvorn::scan_family(strings, length, REAL(numbers), &jump);
   }
   if (jump.token != nullptr) {
     // Interrupted: nothing more is made, so the recorded jump stays valid.

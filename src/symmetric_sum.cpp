@@ -1,5 +1,7 @@
 #include "symmetric_sum.h"
 
+#include <cstddef>
+
 #include "symmetric_sum_kernel.h"
 #include "vector_regions.h"
 
@@ -39,6 +41,17 @@ bool read_elements(void* context, std::ptrdiff_t first, int count, double* out) 
   return call_into_r(reader.jump, read_region, &request);
 }
 
+// A wide row's memory belongs to R: R_alloc's block lives until the .Call
+// that made it returns, however it returns. Every call into R during the
+// sum can leave it by a jump, not only the guarded ones: a poll's own
+// allocation of its continuation token runs the collector, which delivers
+// a pending interrupt as it finishes. Memory of the sum's own would be lost
+// on that path. R_alloc raises R's error when there is no room; the sum
+// holds nothing yet then.
+double* take_from_r(void*, int count) {
+  return reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(count), sizeof(double)));
+}
+
 }  // namespace
 
 double select_of_vector(int k, int n, SEXP x, PendingJump* jump) {
@@ -48,7 +61,8 @@ double select_of_vector(int k, int n, SEXP x, PendingJump* jump) {
   VectorReader reader{numeric_vector(x), jump};
   const SumInput input{reader.vector.doubles,
                        {read_elements, &reader},
-                       {stop_requested, jump, work_between_polls}};
+                       {stop_requested, jump, work_between_polls},
+                       {take_from_r, nullptr}};
   double sum = R_NaReal;
   const SumStatus status = symmetric_sum(input, k, n, &sum);
   return status == SumStatus::done ? sum : R_NaReal;
@@ -56,7 +70,9 @@ double select_of_vector(int k, int n, SEXP x, PendingJump* jump) {
 
 double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJump* jump) {
   if (Rf_xlength(k) < 1 || Rf_xlength(n) < 1) return R_NaReal;
-  const int order = INTEGER(k)[0], count = INTEGER(n)[0];
+  // One element each, by its accessor: INTEGER() of an ALTREP k or n would
+  // ask for its whole data, expanding 1:1e9 to read 1.
+  const int order = INTEGER_ELT(k, 0), count = INTEGER_ELT(n, 0);
   if (count == NA_INTEGER) return R_NaReal;  // k's NA is negative, caught below
   return select_of_vector(order, count, x, jump);
 }

@@ -299,26 +299,29 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   const bool quads = vectors == RowVectors::widest &&
                      worth_asking_for_quads(k, m, slots, entries) && cpu_has_avx2();
   // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
-  // call the allocator; a larger one is taken from the heap without
-  // exceptions, so a failed allocation is an answer, not an unwinding.
+  // call the allocator; a larger one comes from the caller's scratch, or
+  // else from the heap without exceptions, so a failed allocation is an
+  // answer, not an unwinding.
   constexpr int stack_slots = 256;
   double on_stack[stack_slots];
-  double* const on_heap =
-      slots > stack_slots ? new (std::nothrow) double[slots] : nullptr;
-  if (slots > stack_slots && on_heap == nullptr) return SumStatus::no_memory;
-  double* const row = on_heap != nullptr ? on_heap : on_stack;
+  const bool own_heap = slots > stack_slots && input.scratch.take == nullptr;
+  double* row = on_stack;
+  if (slots > stack_slots)
+    row = own_heap ? new (std::nothrow) double[slots]
+                   : input.scratch.take(input.scratch.context, slots);
+  if (row == nullptr) return SumStatus::no_memory;
   const bool finished = k <= m ? sweep<true>(input, k, n, row, quads)
                                : sweep<false>(input, k, n, row, quads);
   const double sum = row[k <= m ? k : m];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
-  delete[] on_heap;
+  if (own_heap) delete[] row;
   if (!finished) return SumStatus::stopped;
   return finished_sum(input, n, sum, result);
 }
 
 bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
-  const SumInput input{x, {nullptr, nullptr}, {nullptr, nullptr, 0}};
+  const SumInput input{x, {nullptr, nullptr}, {nullptr, nullptr, 0}, {nullptr, nullptr}};
   return symmetric_sum(input, k, n, result, vectors) == SumStatus::done;
 }
 

@@ -33,12 +33,25 @@ struct StopPoll {
   long long entries;
 };
 
+// Where a row too wide for the stack comes from. take(context, count) gives
+// room for `count` doubles that its owner releases, never the sum: a caller
+// whose reader or poll can leave the sum by a jump (R's longjmp skips every
+// frame between) gives memory that the jump cannot lose. It may itself leave
+// by such a jump (nothing is held then), or return nullptr when it has no
+// room. Null `take`: the sum takes the row from the C++ heap and releases
+// it on every path by which it returns.
+struct RowScratch {
+  double* (*take)(void* context, int count);
+  void* context;
+};
+
 // x[0..n-1]: in place when `elements` is not null, otherwise through
 // `reader`.
 struct SumInput {
   const double* elements;
   ElementReader reader;
   StopPoll stop;
+  RowScratch scratch;
 };
 
 enum class SumStatus {
@@ -54,8 +67,7 @@ enum class SumStatus {
 // (R's NA among them), with its bits, or a quiet NaN when no element is one
 // and the arithmetic made it (0 * Inf, Inf - Inf): hardware does not agree on
 // which of two NaN operands a sum carries, so the result's NaN is never left
-// to it. Needs min(k, n - k) + 1 doubles of scratch, taken without
-// exceptions; *result is left alone unless the status is `done`.
+// to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch); *result is left alone unless the status is `done`.
 CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,
                                          double* result,
                                          RowVectors vectors = RowVectors::widest);

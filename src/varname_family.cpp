@@ -17,23 +17,35 @@ constexpr R_xlen_t fetch_ahead = 16;
 
 }  // namespace
 
-FamilyScan scan_family(SEXP names, double* values, PendingJump* jump) {
+FamilyScan scan_family(SEXP names, R_xlen_t count, double* values, PendingJump* jump) {
   FamilyScan family{Verdict::empty_family, nullptr, 0, CE_NATIVE};
-  const R_xlen_t count = Rf_xlength(names);
-  if (count == 0) return family;
+  if (count <= 0) return family;
 
   // The first name through STRING_ELT: a family that fails here costs one
   // element, and a deferred (ALTREP) vector is not expanded for it.
   const SEXP first = STRING_ELT(names, 0);
   const char* first_bytes = R_CHAR(first);
+  const cetype_t encoding = Rf_getCharCE(first);
   const NameScan head = scan_name(first_bytes, static_cast<std::size_t>(LENGTH(first)));
   if (head.verdict != Verdict::fits) {
     family.verdict = head.verdict;
     return family;
   }
+  // An ordinary vector holds its strings, so the first name's bytes stay
+  // valid for the call. An ALTREP vector's Elt may make each string anew and
+  // keep none: that string is then held by nothing, and the first
+  // allocation in R (the poll's, another Elt's) may let the collector take
+  // it back. So its stem is copied into memory R releases when the call
+  // returns, which a jump out of the scan cannot lose either.
+  if (ALTREP(names)) {
+    char* copy = R_alloc(head.stem_length + 1, 1);
+    std::memcpy(copy, first_bytes, head.stem_length);
+    copy[head.stem_length] = '\0';
+    first_bytes = copy;
+  }
   family.stem = first_bytes;
   family.stem_length = head.stem_length;
-  family.encoding = Rf_getCharCE(first);
+  family.encoding = encoding;
   values[0] = head.value;
 
   // The rest through the element pointers, read once, when R holds them as

@@ -1,0 +1,163 @@
+# Vectors whose ALTREP methods run code that is not ours: values and the
+# protection balance hold whatever a class does, an error or a restart from
+# one of its methods leaves the call as R's own would, an interrupt or time
+# limit at a poll ends the call, nothing of the library's memory is lost on
+# any of these paths, and the next call gives the same bits as ever.
+
+# What a call came to: its value, its error's message, "interrupted", or
+# "restarted" when a method invoked the restart the call runs under.
+outcome <- function(call) {
+  withRestarts(
+    tryCatch(list(value = checked(call())),
+             error = function(e) list(error = conditionMessage(e)),
+             interrupt = function(e) list(value = "interrupted")),
+    skip_it = function() list(value = "restarted"))
+}
+
+# The next ordinary calls, whose bits are known.
+expect_next_calls_exact <- function(label) {
+  expect_bits(select_sum(c(0.1, 0.2, 0.3, 0.4), 2), from_hex("3FD6666666666668"),
+              label = paste("after", label))
+  expect_bits(mumul(c(2, 3, 4)), 24, label = paste("after", label))
+  expect_identical(unclass(scan_varname(c("x1", "x2.5"))), list("x", c(1, 2.5)),
+                   label = paste("after", label))
+}
+
+test_that("region readers that give fewer or more values than asked read as the plain vector", {
+  fx <- use_misbehaving()
+  set.seed(23)
+  values <- c(runif(2999, 0.5, 1.5), NaN, runif(2000, 0.5, 1.5))
+  before_nan <- values[1:2999]
+  for (region in c("exact", "none", "one", "fewer", "more")) {
+    for (v in list(before_nan, values)) {
+      x <- fx$odd_real(v, region = region)
+      label <- sprintf("region %s, %d values", region, length(v))
+      expect_bits(checked(mumul(x)), mumul(v), label = paste("mumul:", label))
+      for (k in c(1, 3, 300, length(v) - 2)) {
+        expect_bits(checked(select_sum(x, k)), select_sum(v, k),
+                    label = sprintf("select_sum(, %d): %s", k, label))
+      }
+    }
+  }
+})
+
+test_that("errors, restarts and interrupts from every method end the call cleanly", {
+  fx <- use_misbehaving()
+  set.seed(24)
+  values <- runif(20000, 0.5, 1.5)
+  # The call number of each method that falls inside the sum or product,
+  # after its first region: a wide sum holds its row then.
+  at <- c(elt = 2050, region = 2, dataptr_or_null = 3)
+  actions <- list(error = function() stop("boom in a method"),
+                  restart = function() invokeRestart("skip_it"),
+                  interrupt = "interrupt")
+  want <- list(error = list(error = "boom in a method"),
+               restart = list(value = "restarted"),
+               interrupt = list(value = "interrupted"))
+  # Each polls at least once (after about 4M table entries or elements):
+  # x holds the values recycled to 2^40 elements.
+  calls <- list(
+    "select_sum(x, 300, n = 20000)" = function(x) select_sum(x, 300, n = 20000),  # a heap row
+    "select_sum(x, 3, n = 2e6)" = function(x) select_sum(x, 3, n = 2e6),
+    "mumul(x)" = function(x) mumul(x))
+  heap <- fx$heap_in_use()
+  for (method in names(at)) for (action in names(actions)) for (call in names(calls)) {
+    x <- fx$odd_real(values, length = 2^40, region = if (method == "elt") "none" else "exact",
+                     method = method, at = at[[method]], action = actions[[action]])
+    label <- sprintf("%s, %s from %s", call, action, method)
+    expect_identical(outcome(function() calls[[call]](x)), want[[action]], label = label)
+    expect_next_calls_exact(label)
+  }
+  # Where the C heap can be read, none of it stayed taken (rows of 301
+  # slots, 2.4 KB each, 18 of them; R's own use of it moves by less).
+  if (!is.na(heap)) expect_lt(fx$heap_in_use() - heap, 2^20)
+})
+
+test_that("an interrupt delivered by a poll's own allocation loses no row", {
+  fx <- use_misbehaving()
+  # Under gctorture every allocation collects, and a collection delivers a
+  # pending interrupt as it ends: so the interrupt a region reader asks for
+  # leaves the sum through the next poll's allocation of its token, outside
+  # any guard, with a row of 50001 slots (400 KB) taken.
+  values <- runif(100001, 0.5, 1.5)
+  interrupted_sum <- function() {
+    x <- fx$odd_real(values, method = "region", at = 1, action = "interrupt")
+    tryCatch({
+      gctorture(TRUE)
+      on.exit(gctorture(FALSE))
+      select_sum(x, 50000)
+    }, interrupt = function(e) "interrupted")
+  }
+  interrupted_sum()
+  invisible(gc())
+  heap <- fx$heap_in_use()
+  for (i in 1:20) expect_identical(interrupted_sum(), "interrupted")
+  invisible(gc())
+  # 20 lost rows would be 8 MB
+  if (!is.na(heap)) expect_lt(fx$heap_in_use() - heap, 4 * 2^20)
+  expect_next_calls_exact("interrupts at a poll's allocation")
+})
+
+test_that("a time limit or an interrupt at a poll ends a long call over a lent vector", {
+  fx <- use_misbehaving()
+  endless <- fx$odd_real(c(1, 1), length = 2^40)
+  limited <- function(call) {
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    on.exit(setTimeLimit(elapsed = Inf))
+    outcome(call)
+  }
+  expect_match(limited(function() mumul(endless))$error, "time limit")
+  expect_match(limited(function() select_sum(endless, 4, n = 2^31 - 1))$error, "time limit")
+  expect_bits(checked(select_sum(endless, 2, n = 10)), 45)
+  expect_next_calls_exact("time limits")
+})
+
+test_that("names made anew at every call keep their stem across the scan's polls", {
+  fx <- use_misbehaving()
+  torture_scan <- function(x) {
+    gctorture(TRUE)  # the poll's allocation collects whatever is held by nothing
+    on.exit(gctorture(FALSE))
+    checked(scan_varname(x))
+  }
+  # 60000 names of 85 bytes (small vectors in R's pages) and 3000 of 2003
+  # (each its own block of the C heap): both families poll once or more.
+  for (shape in list(c(60000, 82), c(3000, 2000))) {
+    x <- fx$odd_names("qzv", shape[[1]], width = shape[[2]])
+    expect_identical(unclass(torture_scan(x)), list("qzv", as.double(seq_len(shape[[1]]))),
+                     label = sprintf("%d names of %d digits", shape[[1]], shape[[2]]))
+  }
+})
+
+test_that("a length that changes at every asking is read once", {
+  fx <- use_misbehaving()
+  for (step in c(1L, -1L, 1000L)) {
+    x <- fx$odd_names("x", 1000, length_step = step)
+    res <- checked(scan_varname(x))
+    expect_identical(res[[1]], "x", label = paste("step", step))
+    # every number written, and no more than sized
+    expect_identical(res[[2]], as.double(seq_along(res[[2]])), label = paste("step", step))
+    expect_gte(length(res[[2]]), 990)
+  }
+  expect_next_calls_exact("changing lengths")
+})
+
+test_that("errors, restarts and interrupts from a character vector's methods end the scan", {
+  fx <- use_misbehaving()
+  cases <- list(
+    list(method = "elt", at = 3, action = function() stop("no such name"),
+         want = list(error = "no such name")),
+    list(method = "elt", at = 3, action = function() invokeRestart("skip_it"),
+         want = list(value = "restarted")),
+    list(method = "dataptr_or_null", at = 1, action = function() stop("no pointer"),
+         want = list(error = "no pointer")),
+    # 60000 names of 85 bytes: the scan polls after 4 MB of them
+    list(method = "elt", at = 10, action = "interrupt", want = list(value = "interrupted"))
+  )
+  for (case in cases) {
+    x <- fx$odd_names("qzv", 60000, width = 82, method = case$method, at = case$at,
+                      action = case$action)
+    label <- paste(case$method, "at", case$at)
+    expect_identical(outcome(function() scan_varname(x)), case$want, label = label)
+    expect_next_calls_exact(label)
+  }
+})
