@@ -3,7 +3,9 @@
 #' `select_sum(x, k, n)` is the elementary symmetric sum of order `k` over
 #' the first `n` elements of `x`: the sum, over every way of choosing `k` of
 #' `x[1], ..., x[n]`, of the product of the chosen elements. Order 0 is 1,
-#' order 1 the sum, order `n` the product, and any order above `n` is 0.
+#' order 1 the sum and order `n` the product, each taken left to right in
+#' doubles (so they may differ from [sum()] and [prod()] in the last bits),
+#' and any order above `n` is 0.
 #' Given several orders, it returns the sum of each: `select_sum(x,
 #' 0:length(x))` is every order at once.
 #'
@@ -15,8 +17,12 @@
 #' `k`, `n` and `x` to the bit, on every platform, but it is computed without
 #' recursion: one pass over the elements keeps a row of `min(k, n - k) + 1`
 #' partial sums, so the cost is `k * (n - k + 1)` multiply-adds and the memory
-#' a few bytes per order, whatever `n` is. Each order of a vector `k` is
-#' evaluated on its own, exactly as a call with that order alone.
+#' a few bytes per order, whatever `n` is. Several orders are computed
+#' either one by one or, when that costs less (say every order at once),
+#' from one table of every order up to the largest, built in one pass with
+#' R's own vector arithmetic, which rounds every product and every sum just
+#' as the recursion does: either way each sum has the bits of the call with
+#' that order alone, `NA` and `NaN` included.
 #'
 #' Only the first `n` elements are read, where they lie: a compact sequence
 #' such as `1:1e9` is not expanded, and an integer or logical `x` is
@@ -33,7 +39,7 @@
 #' milliseconds, as R's own loops do: the interrupt condition is signalled
 #' and no value is returned.
 #'
-#' @param x A numeric or logical vector.
+#' @param x A numeric or logical vector (`NULL` is an empty one).
 #' @param k The orders: whole numbers from 0 to 2147483647 (a 32-bit
 #'   integer), one or several.
 #' @param n How many leading elements of `x` to use: a single whole number
@@ -76,7 +82,8 @@ select_sum <- function(x, k, n = length(x)) {
     })
   }
   check_select_arguments(x, k, n, default_n = missing(n))
-  # Several orders: each evaluated as the call with that order alone.
+  if (table_costs_less(k, n)) return(orders_in_one_pass(x, k, n))
+  # Several orders, each as the call with that order alone.
   sums <- numeric(length(k))
   for (i in seq_along(k)) sums[[i]] <- .Call(.c_select, k[[i]], n, x)
   sums
@@ -87,7 +94,7 @@ largest_order <- 2147483647
 # Stops with the message for the first argument select_sum() cannot take.
 check_select_arguments <- function(x, k, n, default_n) {
   fail <- function(...) stop(sprintf(...), call. = FALSE)
-  if (!is.numeric(x) && !is.logical(x)) {
+  if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
     stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
   }
   if (!is.numeric(k) || is.object(k)) {

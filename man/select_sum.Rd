@@ -7,7 +7,7 @@
 select_sum(x, k, n = length(x))
 }
 \arguments{
-\item{x}{A numeric or logical vector.}
+\item{x}{A numeric or logical vector (\code{NULL} is an empty one).}
 
 \item{k}{The orders: whole numbers from 0 to 2147483647 (a 32-bit
 integer), one or several.}
@@ -26,7 +26,9 @@ a negative \code{n} gives 1 for \code{k = 0} and 0 otherwise.
 \code{select_sum(x, k, n)} is the elementary symmetric sum of order \code{k} over
 the first \code{n} elements of \code{x}: the sum, over every way of choosing \code{k} of
 \verb{x[1], ..., x[n]}, of the product of the chosen elements. Order 0 is 1,
-order 1 the sum, order \code{n} the product, and any order above \code{n} is 0.
+order 1 the sum and order \code{n} the product, each taken left to right in
+doubles (so they may differ from \code{\link[=sum]{sum()}} and \code{\link[=prod]{prod()}} in the last bits),
+and any order above \code{n} is 0.
 Given several orders, it returns the sum of each: \code{select_sum(x, 0:length(x))} is every order at once.
 }
 \details{
@@ -38,8 +40,12 @@ rounded, never fused into one multiply-add. The result is that function of
 \code{k}, \code{n} and \code{x} to the bit, on every platform, but it is computed without
 recursion: one pass over the elements keeps a row of \code{min(k, n - k) + 1}
 partial sums, so the cost is \code{k * (n - k + 1)} multiply-adds and the memory
-a few bytes per order, whatever \code{n} is. Each order of a vector \code{k} is
-evaluated on its own, exactly as a call with that order alone.
+a few bytes per order, whatever \code{n} is. Several orders are computed
+either one by one or, when that costs less (say every order at once),
+from one table of every order up to the largest, built in one pass with
+R's own vector arithmetic, which rounds every product and every sum just
+as the recursion does: either way each sum has the bits of the call with
+that order alone, \code{NA} and \code{NaN} included.
 
 Only the first \code{n} elements are read, where they lie: a compact sequence
 such as \code{1:1e9} is not expanded, and an integer or logical \code{x} is

@@ -286,6 +286,43 @@ test_that("several orders give each order's sum, the bits of the scalar calls", 
   expect_error(select_sum(x, c(1, 2, -3)), "`k` must be 0 or more, not -3.", fixed = TRUE)
 })
 
+test_that("NULL is an empty x, as mumul() takes it", {
+  expect_bits(checked(select_sum(NULL, 0)), 1)
+  expect_bits(checked(select_sum(NULL, c(0, 1, 2))), c(1, 0, 0))
+  expect_error(select_sum(NULL, 1, n = 1), "from 0 to length(x) = 0", fixed = TRUE)
+})
+
+test_that("every order from one table has the bits of the scalar calls, on both sides of the choice", {
+  set.seed(32)
+  scalar <- function(x, k, n) vapply(k, function(o) native("Rf_select", o, n, x), 0)
+  xs <- list(
+    "awkward doubles" = awkward_doubles(60, specials = c(0, -0, -1, Inf, -Inf)),
+    "NA before NaN" = c(runif(20), NA, NaN, runif(10)),
+    "NaN before NA" = c(runif(20), NaN, NA, 3),
+    "0 and infinities" = c(1, Inf, 0, 2, -Inf, 3),
+    "integers with NA" = sample(c(-3:3, NA), 40, replace = TRUE),
+    "logicals" = c(TRUE, FALSE, NA, TRUE),
+    "compact sequence" = 1:30
+  )
+  for (what in names(xs)) {
+    x <- xs[[what]]
+    for (n in unique(c(0L, 1L, length(x) %/% 2L, length(x)))) {
+      # every order and some above n; a few orders, repeated; two orders
+      for (k in list(0:(n + 2), c(3, 0, 3, n + 5), c(1, n))) {
+        expect_bits(checked(select_sum(x, k, n)), scalar(x, as.integer(k), n),
+                    label = sprintf("%s, n = %d, k = %s", what, n, deparse(k)))
+      }
+    }
+  }
+  # where the choice falls: every order of 4000 values takes the table, two
+  # low orders of them the scalar calls, and either way the bits agree
+  x <- runif(4000, 0.5, 1.5)
+  expect_true(calvorn:::table_costs_less(0:4000, 4000))
+  expect_false(calvorn:::table_costs_less(c(1, 2), 4000))
+  expect_bits(select_sum(x, c(0, 7, 3993, 4000)), scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
+  expect_bits(select_sum(x, 0:4000)[c(1, 8, 3994, 4001)], scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
+})
+
 test_that("long vectors: the default n names the limit, an explicit n in range works", {
   skip_if(.Machine$sizeof.pointer < 8, "no long vectors on a 32-bit R")
   long <- 1:2^31  # a compact sequence of 2^31 doubles: no memory to speak of

@@ -1,0 +1,58 @@
+# Several orders of one sum: each by the native routine, or all from one
+# table built in R's own vector arithmetic, whichever costs less.
+#
+# The table is the recursion run forwards: after element j, e holds e(i, j)
+# for every order i up to the largest asked. R rounds each product and each
+# sum to double in its own pass over the vector, so every entry is formed
+# from the same operands by the same two roundings as the native routine's,
+# and carries its bits; no compiler can fuse them. Its cost is one R-level
+# step per element plus a few passes over the row; the native routine's is
+# one call per order plus k * (n - k + 1) multiply-adds.
+
+# Nanoseconds, as measured here (see DEVELOPING.md): an R-level step of the
+# table and an entry of it; a call of the native routine from the loop and
+# an entry of its table.
+table_step_ns <- 1000
+table_entry_ns <- 5
+native_call_ns <- 1500
+native_entry_ns <- 0.07
+
+# Whether the table is the cheaper way to the orders k of x[1..n].
+table_costs_less <- function(k, n) {
+  n <- as.double(n)
+  k <- k[k <= n]
+  if (length(k) < 2L) return(FALSE)
+  top <- max(k)
+  # rows grow to top + 1 slots and stay there
+  table_entries <- if (n <= top) n * (n + 1) / 2 else top * (top + 1) / 2 + (n - top) * top
+  native_entries <- sum(k * (n - k + 1))
+  n * table_step_ns + table_entries * table_entry_ns <
+    length(k) * native_call_ns + native_entries * native_entry_ns
+}
+
+# The sums of the orders k (whole, 0 or more) over x[1..n], from the table,
+# with the native routine's rule for a sum that is not a number: the first
+# element of x[1..n] that is NA or NaN, as it is, or NaN when none is.
+orders_in_one_pass <- function(x, k, n) {
+  n <- as.double(n)
+  top <- max(k[k <= n], 0)
+  e <- 1
+  for (j in seq_len(min(n, top))) {
+    # e(i, j) = e(i, j - 1) + e(i - 1, j - 1) * x[j], every order at once;
+    # the new top order is 0 + e(j - 1, j - 1) * x[j]
+    e <- c(e, 0) + c(0, e * x[[j]])
+  }
+  if (n > top) {
+    below_top <- -(top + 1)
+    for (j in (top + 1):n) e <- e + c(0, e[below_top] * x[[j]])
+  }
+  sums <- numeric(length(k))
+  within <- k <= n
+  sums[within] <- e[k[within] + 1]
+  not_a_number <- is.na(sums)
+  if (any(not_a_number)) {
+    first <- match(TRUE, is.na(x[seq_len(n)]))
+    sums[not_a_number] <- if (is.na(first)) NaN else as.double(x[[first]])
+  }
+  sums
+}
