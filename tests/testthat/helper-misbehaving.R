@@ -35,5 +35,8 @@ use_misbehaving <- function() {
     testthat::skip(paste("the fixture package did not build (is there a C compiler?):",
                          paste(utils::tail(attr(lib, "log"), 2), collapse = " ")))
   }
-  loadNamespace("misbehaving", lib.loc = lib)
+  # By a name held in a variable: the fixture is no dependency of calvorn's
+  # for R CMD check to look up in repositories.
+  fixture <- "misbehaving"
+  loadNamespace(fixture, lib.loc = lib)
 }

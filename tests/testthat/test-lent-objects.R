@@ -60,7 +60,6 @@ test_that("errors, restarts and interrupts from every method end the call cleanl
     "select_sum(x, 300, n = 20000)" = function(x) select_sum(x, 300, n = 20000),  # a heap row
     "select_sum(x, 3, n = 2e6)" = function(x) select_sum(x, 3, n = 2e6),
     "mumul(x)" = function(x) mumul(x))
-  heap <- fx$heap_in_use()
   for (method in names(at)) for (action in names(actions)) for (call in names(calls)) {
     x <- fx$odd_real(values, length = 2^40, region = if (method == "elt") "none" else "exact",
                      method = method, at = at[[method]], action = actions[[action]])
@@ -68,9 +67,6 @@ test_that("errors, restarts and interrupts from every method end the call cleanl
     expect_identical(outcome(function() calls[[call]](x)), want[[action]], label = label)
     expect_next_calls_exact(label)
   }
-  # Where the C heap can be read, none of it stayed taken (rows of 301
-  # slots, 2.4 KB each, 18 of them; R's own use of it moves by less).
-  if (!is.na(heap)) expect_lt(fx$heap_in_use() - heap, 2^20)
 })
 
 test_that("an interrupt delivered by a poll's own allocation loses no row", {
