@@ -19,7 +19,7 @@ build_misbehaving <- function() {
   log <- file.path(dir, "install.log")
   status <- suppressWarnings(system2(
     file.path(R.home("bin"), "R"),
-    c("CMD", "INSTALL", "--no-test-load", "-l", shQuote(file.path(dir, "lib")),
+    c("CMD", "INSTALL", "--preclean", "--no-test-load", "-l", shQuote(file.path(dir, "lib")),
       shQuote(file.path(dir, "misbehaving"))),
     stdout = log, stderr = log, env = "R_TESTS="))
   if (!identical(status, 0L)) {
