@@ -49,7 +49,8 @@ bool read_elements(void* context, std::ptrdiff_t first, int count, double* out) 
 // on that path. R_alloc raises R's error when there is no room; the sum
 // holds nothing yet then.
 double* take_from_r(void*, int count) {
-  return reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(count), sizeof(double)));
+  return reinterpret_cast<double*>(
+      R_alloc(static_cast<std::size_t>(count), sizeof(double)));
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 // or logical one read as Rf_coerceVector would convert it; only its first n
 // elements are read, where they lie. Returns NA_real_ when k < 0,
 // n > length(x) or x is of another type; a row too wide for the stack that R
-// cannot give raises R's allocation error. A negative n is not an error: e(0, n) = 1 and e(k, n) = 0 for
-// k > 0. A long sum answers an interrupt as R's own loops do.
+// cannot give raises R's allocation error. A negative n is not an error:
+// e(0, n) = 1 and e(k, n) = 0 for k > 0. A long sum answers an interrupt as
+// R's own loops do.
 CALVORN_EXPORT double inner_select(int k, int n, SEXP x);
 
 namespace calvorn {
