@@ -16,12 +16,13 @@ VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 DEPS_R := r-base-dev=cmd:Rscript r-cran-testthat=R:testthat
 DEPS_BENCH := r-cran-bench=R:bench r-cran-psychotools=R:psychotools r-cran-stringi=R:stringi
 DEPS_CHECK := pandoc=cmd:pandoc qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
-	texlive-latex-recommended texlive-fonts-recommended
+	texlive-latex-recommended texlive-fonts-recommended \
+	r-cran-knitr=R:knitr r-cran-rmarkdown=R:rmarkdown r-cran-psychotools=R:psychotools
 DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test bench bench-kernel bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test site site-check bench bench-kernel bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -74,11 +75,45 @@ kernel-check:
 			-o build/bench/kernel-check || exit 1; \
 		build/bench/kernel-check --compare-only || exit 1; done; done
 
-# bench/select_sum.png: time against n for select_sum, psychotools and the
+# man/figures/select_sum.png: time against n for select_sum, psychotools and the
 # literal recursion.
 bench-plot: deps $(INSTALLED)
 	@tools/install-deps.sh $(DEPS_BENCH)
 	@$(RSCRIPT) bench/plot_select_sum.R $(LIB)
+
+# The package's site in build/site, from the README, the help pages, the
+# vignette and NEWS, built offline against the installed package. The scripts
+# and styles pkgdown would take from CDNs are served from the site itself
+# (pkgdown/templates/head.html): npm's pinned copies (tools/site, checked
+# against their lockfile's hashes), Debian's MathJax and Font Awesome.
+DEPS_SITE := r-cran-knitr=R:knitr r-cran-rmarkdown=R:rmarkdown r-cran-pkgdown=R:pkgdown \
+	r-cran-psychotools=R:psychotools libjs-mathjax=file:/usr/share/javascript/mathjax/MathJax.js \
+	fonts-font-awesome=file:/usr/share/javascript/font-awesome/css/font-awesome.min.css \
+	nodejs=cmd:node npm=cmd:npm
+SITE_JS := tools/site/node_modules
+VENDOR := build/site/vendor
+site: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_SITE)
+	@cd tools/site && npm ci --no-audit --no-fund --silent
+	@rm -rf build/site && mkdir -p build
+	@$(RSCRIPT) tools/site/build-site.R $(LIB) >build/site.log 2>&1 || { cat build/site.log; exit 1; }
+	@if grep -n "Warning\|Missing" build/site.log; then exit 1; fi
+	@mkdir -p $(VENDOR)/mathjax
+	@cp $(SITE_JS)/headroom.js/dist/headroom.min.js $(SITE_JS)/headroom.js/dist/jQuery.headroom.min.js \
+		$(SITE_JS)/clipboard/dist/clipboard.min.js $(SITE_JS)/fuse.js/dist/fuse.js \
+		$(SITE_JS)/autocomplete.js/dist/autocomplete.jquery.min.js $(SITE_JS)/mark.js/dist/mark.min.js \
+		$(VENDOR)/
+	@cp -rL /usr/share/javascript/font-awesome $(VENDOR)/
+	@cd /usr/share/javascript/mathjax && cp -rL MathJax.js config extensions fonts jax localization \
+		$(CURDIR)/$(VENDOR)/mathjax/
+	@echo "site written to build/site"
+
+# Every page of the site opened in headless Chromium (tools/site/check-site.js),
+# with screenshots of three of them in build/site-shots.
+site-check: site
+	@tools/install-deps.sh chromium=cmd:chromium
+	@mkdir -p build/site-shots
+	@node tools/site/check-site.js build/site build/site-shots $(COUNTS)
 
 # What CRAN runs: build the tarball, then R CMD check --as-cran without network.
 # R_RD4PDF drops the inconsolata font from the PDF manual: it comes only with
@@ -158,7 +193,7 @@ check-current:
 	@tools/platform/current.sh $(COUNTS)
 
 # Every flavour in turn, as CI runs them.
-flavours: check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
+flavours: site-check check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
 
 clean:
 	rm -rf $(LIB) build src/*.o src/*.so

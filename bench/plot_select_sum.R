@@ -1,5 +1,5 @@
 # Time against n for select_sum(), psychotools and the literal recursion, on
-# log scales, at k = n / 2 (the widest table), written to bench/select_sum.png
+# log scales, at k = n / 2 (the widest table), written to man/figures/select_sum.png
 # with base R graphics. The recursion is timed only while it finishes in
 # seconds: its 2 B(n + 1, k) - 1 calls grow like 2^n.
 source("bench/common.R")
@@ -35,7 +35,7 @@ print(data.frame(n = sizes, select_sum = fmt_time(ours), psychotools = fmt_time(
                  recursion = c(fmt_time(recursion), rep("", length(sizes) - length(recursion)))),
       row.names = FALSE)
 
-png("bench/select_sum.png", width = 800, height = 560, res = 110)
+png("man/figures/select_sum.png", width = 800, height = 560, res = 110)
 par(mar = c(4.5, 5, 3, 1))
 range_y <- range(c(ours, psycho, recursion))
 plot(sizes, psycho, log = "xy", type = "b", pch = 17, col = "darkorange3", ylim = range_y,
@@ -58,4 +58,4 @@ legend(x = 25, y = max(range_y), bty = "n", pch = c(15, 17, 19), lty = 1,
                   "calvorn::select_sum"))
 grid(equilogs = FALSE)
 invisible(dev.off())
-cat("wrote bench/select_sum.png\n")
+cat("wrote man/figures/select_sum.png\n")

@@ -14,9 +14,11 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "check-current needs root: it makes a root file system with mmdebstrap"
 [ "$(dpkg --print-architecture)" = amd64 ] || fail "check-current runs on amd64 machines"
 # pandoc lets check read README.md and NEWS.md, and V8 render the help pages'
-# math; qpdf, tidy and TeX are what make check installs on this machine too.
+# math; qpdf, tidy and TeX are what make check installs on this machine too,
+# and knitr, rmarkdown and psychotools what the vignette is built with.
 packages=r-base-dev,r-cran-testthat,r-cran-v8,clang,pandoc,qpdf,tidy,texlive-latex-base
 packages=$packages,texlive-latex-recommended,texlive-fonts-recommended
+packages=$packages,r-cran-knitr,r-cran-rmarkdown,r-cran-psychotools
 root=$("$here/rootfs.sh" trixie amd64 "$packages") || fail "no trixie root file system"
 # A fresh directory of its own, so runs at the same time never meet.
 work=$(mktemp -d "$root/calvorn.XXXXXX")
