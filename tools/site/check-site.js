@@ -84,8 +84,10 @@ async function main() {
       ids: [...document.querySelectorAll('[id]')].map(e => e.id),
       math: document.querySelectorAll('.math').length,
       typeset: document.querySelectorAll('.MathJax_CHTML, .mjx-chtml').length,
-      examples: (document.querySelector('#ref-examples') || { parentElement: null }).parentElement
-        ? document.querySelector('#ref-examples').parentElement.innerText : null,
+      examples: (() => {
+        const heading = document.querySelector('#ref-examples');
+        return heading ? heading.parentElement.innerText : null;
+      })(),
     }));
     for (const src of facts.brokenImages) problems.push(`image does not show: ${src}`);
     if (facts.math > 0 && facts.typeset === 0) problems.push('formulas are not typeset');
