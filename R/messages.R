@@ -1,11 +1,30 @@
-# How argument errors describe what they were given: the class for objects
-# (a factor is "a factor", not "integer"), the type for everything else.
+# Argument errors. Each one names the function the user called, the argument,
+# what it was given and what it takes, as "f(): `arg` must be ..., not ...".
+# They are raised without a call, since the message already names the function
+# (and the call R would show is often an internal one).
+argument_error <- function(fun, arg, wanted, given) {
+  stop(sprintf("%s(): `%s` must be %s, not %s.", fun, arg, wanted, given), call. = FALSE)
+}
+
+# What an argument of the wrong kind is: the class for objects (a factor is
+# "a factor", not "integer"), the value for a single missing value (a bare NA
+# is logical, but the user typed NA), the type for everything else.
 describe_value <- function(x) {
   if (is.null(x)) return("NULL")
   if (is.object(x)) return(paste0("an object of class \"", class(x)[[1L]], "\""))
+  if (is.atomic(x) && length(x) == 1L && is.na(x)) return("NA")
   paste0("of type \"", typeof(x), "\"")
 }
 
-not_a_vector_message <- function(arg, wanted, x) {
-  sprintf("`%s` must be %s, not %s.", arg, wanted, describe_value(x))
+# One number as given, with as many digits as it takes to read back as the
+# same double, so that 1 + 1e-15 shows as 1.000000000000001 and not as 1, and
+# 1e300 as 1e+300, not as 301 digits.
+describe_number <- function(v) {
+  if (is.nan(v)) return("NaN")
+  if (is.na(v)) return("NA")
+  for (digits in 15:17) {
+    shown <- format(v, digits = digits)
+    if (as.numeric(shown) == v) break
+  }
+  shown
 }

@@ -38,7 +38,7 @@
 #' @export
 mumul <- function(x) {
   if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
-    stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
+    argument_error("mumul", "x", "a numeric or logical vector", describe_value(x))
   }
   .Call(.c_mumul, x)
 }

@@ -41,17 +41,25 @@
 #'   \item{`"variable name is different"`}{a name's stem differs from the
 #'     first name's.}
 #' }
-#' The scan never signals an error for the names themselves: test the second
-#' element of the result with `is.na()` to tell failure from success.
+#' The scan never signals an error for the names themselves. A success never
+#' carries a missing number, so `anyNA(res$numbers)` tells a failure from a
+#' success.
 #'
 #' @param names The names: a character vector, or a factor, a list of single
 #'   strings, a data frame (whose column names are scanned) or any other
 #'   atomic vector (converted with `as.character()` semantics). `NULL` is an
 #'   empty family.
-#' @return An unnamed list of two elements. On success: the stem, a character
-#'   string carrying the first name's encoding mark, and a double vector with
-#'   the number of every name, in input order. On failure: the message, a
-#'   character string, and `NA_real_`.
+#' @return A list of three:
+#' \describe{
+#'   \item{`stem`}{on success the stem, a character string carrying the first
+#'     name's encoding mark; on failure the message, a character string.}
+#'   \item{`numbers`}{on success a double vector with the number of every
+#'     name, in input order, none of them missing; on failure `NA_real_`.}
+#'   \item{`failed_at`}{on failure the position of the first name that does
+#'     not fit; `NA` on success and for an empty family.}
+#' }
+#' `res[[1]]` and `res[[2]]` are the stem and the numbers, as in earlier
+#' versions, which returned an unnamed list of these two.
 #' @examples
 #' scan_varname(c("beta1", "beta2", "beta10"))
 #' scan_varname(c("x1.5", "x2.25"))
@@ -62,11 +70,45 @@
 #' scan_varname("a1b")
 #' scan_varname(c("a1", "b2"))
 #' # success or failure
-#' res <- scan_varname(c("x1", "y2"))
-#' if (anyNA(res[[2]])) message("not one family: ", res[[1]])
+#' res <- scan_varname(c("x1", "x2", "y3"))
+#' if (anyNA(res$numbers)) message("name ", res$failed_at, ": ", res$stem)
 #' @export
 scan_varname <- function(names) {
-  .Call(.c_scan_varname, as_name_vector(names))
+  if (missing(names)) {
+    stop("scan_varname(): `names` is missing: give the names to scan, such as ",
+         "c(\"beta1\", \"beta2\").", call. = FALSE)
+  }
+  names <- as_name_vector(names)
+  scanned <- .Call(.c_scan_varname, names)
+  failed <- is.na(scanned[[2L]][[1L]]) && length(names) > 0L
+  list(stem = scanned[[1L]], numbers = scanned[[2L]],
+       failed_at = if (failed) first_failing_name(names) else NA_integer_)
+}
+
+# Where a family that fails fails. Each name is tested on its own against the
+# first name's stem, so with the first name sound, the first failure lies in
+# names[lo..hi] exactly when the first name followed by those names fails.
+# Windows that double from the start find it in time proportional to its
+# position, and halving the window that fails pins it down; the scanner's own
+# tests decide every step, so nothing here restates them.
+first_failing_name <- function(names) {
+  fails <- function(family) is.na(.Call(.c_scan_varname, family)[[2L]][[1L]])
+  if (fails(names[1L])) return(1L)
+  count <- as.double(length(names))
+  lo <- 2
+  width <- 1
+  repeat {
+    if (lo > count) return(NA_integer_)  # names that failed once and not again
+    hi <- min(lo + width - 1, count)
+    if (fails(c(names[1L], names[lo:hi]))) break
+    lo <- hi + 1
+    width <- 2 * width
+  }
+  while (lo < hi) {
+    mid <- floor((lo + hi) / 2)
+    if (fails(c(names[1L], names[lo:mid]))) hi <- mid else lo <- mid + 1
+  }
+  if (lo <= .Machine$integer.max) as.integer(lo) else lo
 }
 
 # The everyday forms a set of names arrives in, brought to a plain vector the
@@ -76,14 +118,17 @@ as_name_vector <- function(names) {
   if (is.data.frame(names)) return(names(names))
   if (is.factor(names)) return(as.character(names))
   if (is.list(names)) {
-    single <- vapply(names, function(e) is.atomic(e) && length(e) == 1L, NA)
-    if (!all(single)) {
-      stop("`names` as a list must hold one name per element.", call. = FALSE)
+    bad <- match(FALSE, vapply(names, function(e) is.atomic(e) && length(e) == 1L, NA))
+    if (!is.na(bad)) {
+      e <- names[[bad]]
+      argument_error("scan_varname", sprintf("names[[%d]]", bad), "a single name",
+                     if (is.atomic(e) && length(e) != 1L) sprintf("%d values", length(e))
+                     else describe_value(e))
     }
     return(vapply(names, as.character, ""))
   }
   if (!is.atomic(names)) {
-    stop(not_a_vector_message("names", "a character vector", names), call. = FALSE)
+    argument_error("scan_varname", "names", "a character vector", describe_value(names))
   }
   names
 }

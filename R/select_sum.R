@@ -93,37 +93,32 @@ largest_order <- 2147483647
 
 # Stops with the message for the first argument select_sum() cannot take.
 check_select_arguments <- function(x, k, n, default_n) {
-  fail <- function(...) stop(sprintf(...), call. = FALSE)
+  fail <- function(arg, wanted, given) argument_error("select_sum", arg, wanted, given)
   if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
-    stop(not_a_vector_message("x", "a numeric or logical vector", x), call. = FALSE)
+    fail("x", "a numeric or logical vector", describe_value(x))
   }
-  if (!is.numeric(k) || is.object(k)) {
-    stop(not_a_vector_message("k", "whole numbers", k), call. = FALSE)
-  }
-  if (anyNA(k)) fail("`k` must not be NA (element %d is).", which(is.na(k))[[1L]])
-  bad <- which(k != trunc(k))
-  if (length(bad) > 0) fail("`k` must be whole numbers, not %s.", format(k[[bad[[1L]]]]))
-  bad <- which(k < 0)
-  if (length(bad) > 0) fail("`k` must be 0 or more, not %s.", format(k[[bad[[1L]]]]))
-  bad <- which(k > largest_order)
-  if (length(bad) > 0) {
-    fail(paste("`k` = %s is above the largest order select_sum() takes:",
-               "k is a 32-bit integer, from 0 to %.0f."),
-         format(k[[bad[[1L]]]], scientific = FALSE), largest_order)
+  orders <- "whole numbers from 0 to 2147483647 (k is a 32-bit integer)"
+  if (!is.numeric(k) || is.object(k)) fail("k", orders, describe_value(k))
+  # the first order that is NA, not whole, negative or too large, by its place
+  bad <- match(FALSE, !is.na(k) & k == trunc(k) & k >= 0 & k <= largest_order)
+  if (!is.na(bad)) {
+    fail(if (length(k) == 1L) "k" else sprintf("k[%d]", bad), orders, describe_number(k[[bad]]))
   }
   length_x <- length(x)
   if (default_n && length_x > largest_order) {
-    fail(paste("`x` has %.0f elements, more than `n` can count: n is a 32-bit integer, so",
-               "at most %.0f leading elements are read. Give `n` to use that many or fewer."),
-         as.numeric(length_x), largest_order)
+    stop(sprintf(paste("select_sum(): `x` has %.0f elements, more than `n` can count: n is a",
+                       "32-bit integer, so at most %.0f leading elements are read. Give `n` to",
+                       "use that many or fewer."), as.numeric(length_x), largest_order),
+         call. = FALSE)
   }
-  whole_n <- is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n)
-  if (!whole_n || n < 0 || n > length_x || n > largest_order) {
-    if (length_x <= largest_order) {
-      fail("`n` must be a single whole number from 0 to length(x) = %.0f.", as.numeric(length_x))
-    }
-    fail("`n` must be a single whole number from 0 to %.0f: n is a 32-bit integer.",
-         largest_order)
+  largest_n <- min(length_x, largest_order)
+  counts <- if (length_x <= largest_order) {
+    sprintf("a single whole number from 0 to length(x) = %.0f", as.numeric(length_x))
+  } else {
+    sprintf("a single whole number from 0 to %.0f (n is a 32-bit integer)", largest_order)
   }
+  if (!is.numeric(n) || is.object(n)) fail("n", counts, describe_value(n))
+  if (length(n) != 1L) fail("n", counts, sprintf("%d numbers", length(n)))
+  if (is.na(n) || n != trunc(n) || n < 0 || n > largest_n) fail("n", counts, describe_number(n))
   invisible()
 }

@@ -27,9 +27,10 @@ stringi_way <- function(x) {
   if (!all(stems == stems[1])) return(list("variable name is different", NA_real_))
   list(stems[1], as.numeric(stringi::stri_extract_first_regex(x, "[0-9.]+$")))
 }
-stopifnot(identical(scan_varname(names), base_r(names)),
-          identical(scan_varname(names), stringi_way(names)),
-          identical(scan_varname(shuffled), base_r(shuffled)))
+stem_and_numbers <- function(x) unname(scan_varname(x)[1:2])
+stopifnot(identical(stem_and_numbers(names), base_r(names)),
+          identical(stem_and_numbers(names), stringi_way(names)),
+          identical(stem_and_numbers(shuffled), base_r(shuffled)))
 
 t <- timings(
   scan_varname = scan_varname(names),

@@ -58,7 +58,7 @@ count.
 \examples{
 mumul(c(1e308, 10, 0.1))            # Inf, where prod() hides the overflow
 select_sum(c(2, 3, 5), 0:3)          # every order: 1, 10, 31, 30
-scan_varname(c("beta1", "beta10"))  # list("beta", c(1, 10))
+scan_varname(c("beta1", "beta10"))  # stem "beta", numbers c(1, 10)
 }
 \seealso{
 The help pages of the three functions, and \code{demo("calvorn")} for a

@@ -13,10 +13,17 @@ atomic vector (converted with \code{as.character()} semantics). \code{NULL} is a
 empty family.}
 }
 \value{
-An unnamed list of two elements. On success: the stem, a character
-string carrying the first name's encoding mark, and a double vector with
-the number of every name, in input order. On failure: the message, a
-character string, and \code{NA_real_}.
+A list of three:
+\describe{
+\item{\code{stem}}{on success the stem, a character string carrying the first
+name's encoding mark; on failure the message, a character string.}
+\item{\code{numbers}}{on success a double vector with the number of every
+name, in input order, none of them missing; on failure \code{NA_real_}.}
+\item{\code{failed_at}}{on failure the position of the first name that does
+not fit; \code{NA} on success and for an empty family.}
+}
+\code{res[[1]]} and \code{res[[2]]} are the stem and the numbers, as in earlier
+versions, which returned an unnamed list of these two.
 }
 \description{
 \code{scan_varname()} takes names meant to form one indexed family, such as
@@ -61,8 +68,9 @@ point after its first digit, as in \code{a1b} or \verb{x1-}.}
 \item{\code{"variable name is different"}}{a name's stem differs from the
 first name's.}
 }
-The scan never signals an error for the names themselves: test the second
-element of the result with \code{is.na()} to tell failure from success.
+The scan never signals an error for the names themselves. A success never
+carries a missing number, so \code{anyNA(res$numbers)} tells a failure from a
+success.
 }
 \examples{
 scan_varname(c("beta1", "beta2", "beta10"))
@@ -74,6 +82,6 @@ scan_varname(c("x1", "2x"))
 scan_varname("a1b")
 scan_varname(c("a1", "b2"))
 # success or failure
-res <- scan_varname(c("x1", "y2"))
-if (anyNA(res[[2]])) message("not one family: ", res[[1]])
+res <- scan_varname(c("x1", "x2", "y3"))
+if (anyNA(res$numbers)) message("name ", res$failed_at, ": ", res$stem)
 }

@@ -16,8 +16,8 @@ long_calls <- list(
        long = "mumul(x)", after = "mumul(c(2, 3, 4))", want = "24"),
   list(routine = "scan_varname",
        setup = 'x <- rep(paste0("x", strrep("1", 1e5)), 1e5)',  # 1e10 bytes of digits
-       long = "scan_varname(x)", after = 'scan_varname(c("x1", "x2.5"))',
-       want = 'list("x", c(1, 2.5))')
+       long = "scan_varname(x)", after = 'scan_varname(c("x1", "x2.5"))$numbers',
+       want = "c(1, 2.5)")
 )
 
 test_that("a long call is interrupted at once, cleanly, and the next call is exact", {

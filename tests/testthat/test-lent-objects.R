@@ -19,7 +19,7 @@ expect_next_calls_exact <- function(label) {
   expect_bits(select_sum(c(0.1, 0.2, 0.3, 0.4), 2), from_hex("3FD6666666666668"),
               label = paste("after", label))
   expect_bits(mumul(c(2, 3, 4)), 24, label = paste("after", label))
-  expect_identical(unclass(scan_varname(c("x1", "x2.5"))), list("x", c(1, 2.5)),
+  expect_identical(unname(scan_varname(c("x1", "x2.5"))[1:2]), list("x", c(1, 2.5)),
                    label = paste("after", label))
 }
 
@@ -119,7 +119,7 @@ test_that("names made anew at every call keep their stem across the scan's polls
   # (each its own block of the C heap): both families poll once or more.
   for (shape in list(c(60000, 82), c(3000, 2000))) {
     x <- fx$odd_names("qzv", shape[[1]], width = shape[[2]])
-    expect_identical(unclass(torture_scan(x)), list("qzv", as.double(seq_len(shape[[1]]))),
+    expect_identical(unname(torture_scan(x)[1:2]), list("qzv", as.double(seq_len(shape[[1]]))),
                      label = sprintf("%d names of %d digits", shape[[1]], shape[[2]]))
   }
 })

@@ -57,7 +57,7 @@ test_that("mumul() rejects other types with a message naming the type", {
   for (case in rejected) {
     expect_error(
       mumul(case$x),
-      paste0("`x` must be a numeric or logical vector, not ", case$type, "."),
+      paste0("mumul(): `x` must be a numeric or logical vector, not ", case$type, "."),
       fixed = TRUE
     )
   }

@@ -58,11 +58,12 @@ test_that("no vector is expanded or converted whole to read it", {
 
 test_that("a deferred character vector is read element by element, not made whole", {
   # as.character(1:1e6) is deferred: its first name fails, and only that name
-  # is made (R's own expansion of one element keeps an 8 MB table of slots;
+  # is made, by the scan and by the search for the failing name (R's own expansion of one element keeps an 8 MB table of slots;
   # every name would be another 60 MB).
   deferred <- as.character(1:1e6)
   value <- NULL
   bytes <- peak_bytes(value <- checked(scan_varname(deferred)))
-  expect_bits(value, list("variable name must begin character", NA_real_))
+  expect_bits(value, list(stem = "variable name must begin character", numbers = NA_real_,
+                          failed_at = 1L))
   expect_lt(bytes, 16 * 2^20)
 })

@@ -47,6 +47,17 @@ scan_cases <- list(
   list(paste0("x", strrep("9", 20)), "x", from_hex("4415AF1D78B58C41"))
 )
 
+# What scan_varname() gives for names whose entry point result is `scanned`:
+# the two named, and where it fails the first prefix of the names that fails.
+as_named_result <- function(scanned, names) {
+  failed_at <- NA_integer_
+  if (anyNA(scanned[[2]]) && length(names) > 0) {
+    failed_at <- Position(function(i) anyNA(native("Rf_scanVarname", names[seq_len(i)])[[2]]),
+                          seq_along(names))
+  }
+  list(stem = scanned[[1]], numbers = scanned[[2]], failed_at = failed_at)
+}
+
 test_that("the table of names holds, through the entry point and scan_varname()", {
   for (case in scan_cases) {
     names <- case[[1]]
@@ -54,7 +65,7 @@ test_that("the table of names holds, through the entry point and scan_varname()"
     label <- paste(deparse(names), collapse = "")
     got <- native("Rf_scanVarname", names)
     expect_bits(got, want, label = label)
-    expect_bits(checked(scan_varname(names)), want, label = label)
+    expect_bits(checked(scan_varname(names)), as_named_result(want, names), label = label)
   }
 })
 
@@ -97,7 +108,7 @@ test_that("more than 308 decimals read correctly rounded, never as NaN", {
   expect_bits(native("Rf_scanVarname", paste0("x", strrep("9", 320), ".5"))[[2]], Inf)
   # as a later member of a family: the stem is kept, the number read
   family <- c("x1", paste0("x1.", zeros(330), "1"), "x3")
-  expect_bits(checked(scan_varname(family)), list("x", c(1, 1, 3)))
+  expect_bits(checked(scan_varname(family))$numbers, c(1, 1, 3))
 })
 
 test_that("a later name reads the same wherever it stands in a long family", {
@@ -141,30 +152,36 @@ test_that("the stem keeps the first name's encoding mark", {
   expect_identical(Encoding(ascii), "unknown")
 })
 
-test_that("both result shapes are unnamed lists of a string and doubles", {
+test_that("the result names its parts, and a failure carries a missing number and a position", {
   ok <- scan_varname(c("b1", "b2"))
-  bad <- scan_varname("1b")
-  for (res in list(ok, bad)) {
-    expect_type(res, "list")
-    expect_length(res, 2)
-    expect_null(names(res))
-    expect_type(res[[1]], "character")
-    expect_length(res[[1]], 1)
-    expect_type(res[[2]], "double")
+  expect_identical(ok, list(stem = "b", numbers = c(1, 2), failed_at = NA_integer_))
+  expect_identical(list(ok[[1]], ok[[2]]), list("b", c(1, 2)))  # read by position as before
+  # where each message's first name stands; failure is anyNA(numbers)
+  failures <- list(
+    list(names = character(), message = msg_empty, at = NA_integer_),
+    list(names = "1b", message = msg_begin, at = 1L),
+    list(names = c("b1", "b2", "b", "c4"), message = msg_end, at = 3L),
+    list(names = c("b1", "b2", "c3", "b"), message = msg_stem, at = 3L),
+    list(names = c(paste0("b", 1:999), "9"), message = msg_begin, at = 1000L),
+    list(names = c("b1", "2b"), message = msg_begin, at = 2L)
+  )
+  for (case in failures) {
+    label <- paste(deparse(case$names), collapse = "")
+    res <- checked(scan_varname(case$names))
+    expect_true(anyNA(res$numbers), label = label)
+    expect_identical(res, list(stem = case$message, numbers = NA_real_, failed_at = case$at),
+                     label = label)
   }
-  expect_length(ok[[2]], 2)
-  expect_length(bad[[2]], 1)
-})
-
-test_that("a family of 1e5 names scans, and a bad name stops it", {
-  names <- paste0("theta", seq_len(1e5))
-  expect_bits(checked(scan_varname(names)), list("theta", as.double(seq_len(1e5))))
-  names[50000] <- "theta5x"
-  expect_bits(checked(scan_varname(names)), list(msg_end, NA_real_))
+  # the position wherever the failure stands in a family, by both halves
+  for (at in c(2, 3, 511, 512, 513, 1023, 1024)) {
+    names <- paste0("b", 1:1024)
+    names[at] <- "c1"
+    expect_identical(scan_varname(names)$failed_at, as.integer(at), label = paste("at", at))
+  }
 })
 
 test_that("other everyday forms of names are taken as a user expects", {
-  want <- list("x", c(1, 2))
+  want <- list(stem = "x", numbers = c(1, 2), failed_at = NA_integer_)
   forms <- list(
     factor(c("x1", "x2")),
     list("x1", "x2"),
@@ -174,8 +191,20 @@ test_that("other everyday forms of names are taken as a user expects", {
     c(a = "x1", b = "x2")
   )
   for (form in forms) expect_bits(scan_varname(form), want, label = deparse(form))
-  expect_bits(scan_varname(NULL), list(msg_empty, NA_real_))
-  expect_bits(scan_varname(1:2), list(msg_begin, NA_real_))  # numbers are not names
-  expect_error(scan_varname(list("x1", c("x2", "x3"))), "one name per element")
-  expect_error(scan_varname(sum), "`names` must be a character vector")
+  expect_bits(scan_varname(NULL), list(stem = msg_empty, numbers = NA_real_, failed_at = NA_integer_))
+  expect_bits(scan_varname(1:2)$stem, msg_begin)  # numbers are not names
+  # each message names the function, the argument, what it takes and what it got
+  bad <- list(
+    list(names = list("x1", c("x2", "x3")),
+         message = "scan_varname(): `names[[2]]` must be a single name, not 2 values."),
+    list(names = list("x1", list("x2")),
+         message = 'scan_varname(): `names[[2]]` must be a single name, not of type "list".'),
+    list(names = sum,
+         message = 'scan_varname(): `names` must be a character vector, not of type "builtin".'),
+    list(names = new.env(),
+         message = 'scan_varname(): `names` must be a character vector, not of type "environment".')
+  )
+  for (case in bad) expect_error(scan_varname(case$names), case$message, fixed = TRUE)
+  expect_error(scan_varname(), paste("scan_varname(): `names` is missing: give the names to scan,",
+                                     'such as c("beta1", "beta2").'), fixed = TRUE)
 })

@@ -233,33 +233,42 @@ test_that("k = 20, n = 40 returns at once, with the exact binomial count", {
 })
 
 test_that("select_sum() checks its arguments before the call, each message once", {
-  above <- paste("is above the largest order select_sum() takes:",
-                 "k is a 32-bit integer, from 0 to 2147483647.")
+  # every message names the function, the argument, what it takes and what
+  # it was given, shown so that it differs visibly from what it takes
+  x_takes <- "select_sum(): `x` must be a numeric or logical vector, not "
+  k_takes <- function(arg = "k") {
+    sprintf("select_sum(): `%s` must be whole numbers from 0 to 2147483647 (k is a 32-bit integer), not ", arg)
+  }
+  n_takes <- "select_sum(): `n` must be a single whole number from 0 to length(x) = 3, not "
   bad <- list(
-    list(x = "a", k = 1, message = '`x` must be a numeric or logical vector, not of type "character".'),
-    list(x = factor(1:3), k = 1, message = '`x` must be a numeric or logical vector, not an object of class "factor".'),
-    list(k = "2", message = '`k` must be whole numbers, not of type "character".'),
-    list(k = factor(2), message = '`k` must be whole numbers, not an object of class "factor".'),
-    list(k = TRUE, message = '`k` must be whole numbers, not of type "logical".'),
-    list(k = NA, message = '`k` must be whole numbers, not of type "logical".'),
-    list(k = c(1, NA), message = "`k` must not be NA (element 2 is)."),
-    list(k = NA_real_, message = "`k` must not be NA (element 1 is)."),
-    list(k = NaN, message = "`k` must not be NA (element 1 is)."),
-    list(k = NA_integer_, message = "`k` must not be NA (element 1 is)."),
-    list(k = 1.5, message = "`k` must be whole numbers, not 1.5."),
-    list(k = c(0, 2, 2.5), message = "`k` must be whole numbers, not 2.5."),
-    list(k = -1, message = "`k` must be 0 or more, not -1."),
-    list(k = -Inf, message = "`k` must be 0 or more, not -Inf."),
-    list(k = 2^31, message = paste("`k` = 2147483648", above)),  # whole, but no 32-bit order
-    list(k = Inf, message = paste("`k` = Inf", above)),
-    list(k = 1, n = -1, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = 4, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = 2.5, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = NA, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = NA_real_, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = NA_integer_, message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = c(1, 2), message = "`n` must be a single whole number from 0 to length(x) = 3."),
-    list(k = 1, n = "3", message = "`n` must be a single whole number from 0 to length(x) = 3.")
+    list(x = "a", k = 1, message = paste0(x_takes, 'of type "character".')),
+    list(x = factor(1:3), k = 1, message = paste0(x_takes, 'an object of class "factor".')),
+    list(k = "2", message = paste0(k_takes(), 'of type "character".')),
+    list(k = factor(2), message = paste0(k_takes(), 'an object of class "factor".')),
+    list(k = TRUE, message = paste0(k_takes(), 'of type "logical".')),
+    list(k = NA, message = paste0(k_takes(), "NA.")),
+    list(k = c(1, NA), message = paste0(k_takes("k[2]"), "NA.")),
+    list(k = NA_real_, message = paste0(k_takes(), "NA.")),
+    list(k = NaN, message = paste0(k_takes(), "NaN.")),
+    list(k = NA_integer_, message = paste0(k_takes(), "NA.")),
+    list(k = 1.5, message = paste0(k_takes(), "1.5.")),
+    list(k = 1 + 1e-15, message = paste0(k_takes(), "1.000000000000001.")),  # not "1"
+    list(k = c(0, 2, 2.5), message = paste0(k_takes("k[3]"), "2.5.")),
+    list(k = -1, message = paste0(k_takes(), "-1.")),
+    list(k = -Inf, message = paste0(k_takes(), "-Inf.")),
+    list(k = 2^31, message = paste0(k_takes(), "2147483648.")),  # whole, but no 32-bit order
+    list(k = 1e300, message = paste0(k_takes(), "1e+300.")),  # not 301 digits
+    list(k = Inf, message = paste0(k_takes(), "Inf.")),
+    list(k = 1, n = -1, message = paste0(n_takes, "-1.")),
+    list(k = 1, n = 4, message = paste0(n_takes, "4.")),
+    list(k = 1, n = 2.5, message = paste0(n_takes, "2.5.")),
+    list(k = 1, n = 3 - 1e-15, message = paste0(n_takes, "2.999999999999999.")),
+    list(k = 1, n = NA, message = paste0(n_takes, "NA.")),
+    list(k = 1, n = NA_real_, message = paste0(n_takes, "NA.")),
+    list(k = 1, n = NA_integer_, message = paste0(n_takes, "NA.")),
+    list(k = 1, n = c(1, 2), message = paste0(n_takes, "2 numbers.")),
+    list(k = 1, n = integer(), message = paste0(n_takes, "0 numbers.")),
+    list(k = 1, n = "3", message = paste0(n_takes, 'of type "character".'))
   )
   for (case in bad) {
     x <- if (is.null(case$x)) 1:3 else case$x
@@ -283,7 +292,7 @@ test_that("several orders give each order's sum, the bits of the scalar calls", 
               vapply(c(3L, 0L, 3L, 150L), function(k) native("Rf_select", k, 60L, x), 0))
   expect_bits(select_sum(x, integer()), numeric())  # no orders, no sums
   # the checks are made once for the whole vector, before any sum
-  expect_error(select_sum(x, c(1, 2, -3)), "`k` must be 0 or more, not -3.", fixed = TRUE)
+  expect_error(select_sum(x, c(1, 2, -3)), "`k[3]` must be whole numbers", fixed = TRUE)
 })
 
 test_that("NULL is an empty x, as mumul() takes it", {
@@ -327,12 +336,13 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
   skip_if(.Machine$sizeof.pointer < 8, "no long vectors on a 32-bit R")
   long <- 1:2^31  # a compact sequence of 2^31 doubles: no memory to speak of
   expect_error(select_sum(long, 1),
-               paste("`x` has 2147483648 elements, more than `n` can count: n is a 32-bit integer,",
-                     "so at most 2147483647 leading elements are read. Give `n` to use that many",
-                     "or fewer."), fixed = TRUE)
+               paste("select_sum(): `x` has 2147483648 elements, more than `n` can count: n is a",
+                     "32-bit integer, so at most 2147483647 leading elements are read. Give `n` to",
+                     "use that many or fewer."), fixed = TRUE)
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
   expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
   expect_error(select_sum(long, 1, n = 2^31),
-               "`n` must be a single whole number from 0 to 2147483647: n is a 32-bit integer.",
+               paste("select_sum(): `n` must be a single whole number from 0 to 2147483647",
+                     "(n is a 32-bit integer), not 2147483648."),
                fixed = TRUE)
 })
