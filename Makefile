@@ -31,11 +31,14 @@ all: test
 deps:
 	@tools/install-deps.sh $(DEPS_R)
 
+# The build says which source it compiles as it goes (about half a minute in
+# all) and keeps R's full output in the log, shown whole if the build fails.
 $(INSTALLED): $(PACKAGE_SOURCES) | deps
 	@mkdir -p $(LIB)
-	@echo "Installing calvorn into $(LIB)"
-	@$(R) CMD INSTALL --preclean --clean --no-multiarch -l $(LIB) . >$(LIB)/install.log 2>&1 \
-		|| { cat $(LIB)/install.log; exit 1; }
+	@echo "Installing calvorn into $(LIB): compiling its native library, about half a minute"
+	@{ $(R) CMD INSTALL --preclean --clean --no-multiarch -l $(LIB) . 2>&1; echo $$? >$(LIB)/install.status; } \
+		| tee $(LIB)/install.log | sed -n 's/.* -c \([^ ]*\.cpp\) .*/  compiling \1/p'
+	@[ "$$(cat $(LIB)/install.status)" = 0 ] || { cat $(LIB)/install.log; exit 1; }
 
 install: $(INSTALLED)
 
