@@ -61,10 +61,11 @@ bench: deps $(INSTALLED) bench-kernel
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
 KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/row_update.cpp src/cpu_features.cpp
-bench-kernel:
+# Built with R's own compiler and flags (R CMD config), as R builds the package.
+bench-kernel: | deps
 	@mkdir -p build/bench
-	@g++ -std=gnu++14 -O2 -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
-		-o build/bench/select_sum_kernel
+	@$$($(R) CMD config CXX) $$($(R) CMD config CXXFLAGS) -Wall -Isrc \
+		bench/select_sum_kernel.cpp $(KERNEL_SOURCES) -o build/bench/select_sum_kernel
 	@build/bench/select_sum_kernel
 
 # The same comparison alone, as CI runs it: the kernel built as R builds it

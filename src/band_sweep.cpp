@@ -52,7 +52,9 @@ constexpr int band_vectors_most = 13;
 // What a band reads from below and leaves for the band above, step s of its
 // steps: below(s) is the slot under its lowest before step s (for the lowest
 // band a constant, read in place: below_step 0), above[s] receives its top
-// slot before step s.
+// slot before step s. The top band hands nothing on: its `above` is null,
+// and stays null from any step on, so that a tile of a row of one band,
+// longer than the handoff array, forms no pointer past it.
 struct Handoff {
   const double* below_slots;
   int below_step;
@@ -60,7 +62,7 @@ struct Handoff {
   double below(int s) const { return below_slots[s * below_step]; }
   // The same from step s on.
   Handoff after(int s) const {
-    return {below_slots + s * below_step, below_step, above + s};
+    return {below_slots + s * below_step, below_step, above == nullptr ? nullptr : above + s};
   }
 };
 
@@ -402,6 +404,12 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
   store_band<double_pair, 2, pairs>(v, width, slots);
 }
 
+// A row of b >= 2 bands has more than 13 (b - 1) vectors of slots, so each of
+// its full bands (those below the top one, which hand their top slot on)
+// holds more than 13 (b - 1) / b, at least 7: no full band is narrower, and
+// none is built.
+constexpr int full_band_vectors_fewest = (band_vectors_most + 2) / 2;
+
 // A band's sweep for a number of vectors known only at run time: full bands
 // hand their top slot on, the top band (any width) does not.
 template <int lanes, bool by_order, bool hand_off, int vectors = band_vectors_most>
@@ -422,6 +430,10 @@ struct Band {
 };
 template <int lanes, bool by_order, bool hand_off>
 struct Band<lanes, by_order, hand_off, 0> {
+  static void run(int, const double*, int, int, int, double*, int, Handoff) {}
+};
+template <int lanes, bool by_order>
+struct Band<lanes, by_order, true, full_band_vectors_fewest - 1> {
   static void run(int, const double*, int, int, int, double*, int, Handoff) {}
 };
 
@@ -481,8 +493,12 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       // there for every finite x. So a ramp whose elements are all finite
       // needs no masks, which cost a small sum a quarter of its time.
       if (by_order && ramp > 0 && all_finite(xs + t, ramp)) ramp = 0;
-      const Handoff band_handoff = a == lowest ? Handoff{&below_lowest, 0, handoff + t}
-                                               : Handoff{handoff + t, 1, handoff + t};
+      // t is within the handoff array but for a row of one band, whose tile
+      // may be longer; such a band is the lowest and the top, and reads and
+      // leaves nothing there.
+      double* const above = b == top ? nullptr : handoff + t;
+      const Handoff band_handoff = a == lowest ? Handoff{&below_lowest, 0, above}
+                                               : Handoff{handoff + t, 1, above};
       if (b == top)
         Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1,
                                           ramp, from - start, row + a, b - a + 1,
@@ -521,7 +537,8 @@ int band_lanes(BandVectors vectors) {
 
 int band_tile_most_steps(BandVectors vectors, int k, int m) {
   const int width = k <= m ? k : m + 1;  // slots 1..k by order, 0..m by gap
-  return bands_of_row(band_lanes(vectors), width) == 1 ? 1 << 30 : band_tile_steps;
+  return bands_of_row(band_lanes(vectors), width) == 1 ? steps_without_limit
+                                                       : band_tile_steps;
 }
 
 template <bool by_order>

@@ -20,8 +20,14 @@ enum class BandVectors { pairs, quads };
 // The most steps of one tile, and so of the handoff array a caller provides.
 constexpr int band_tile_steps = 2048;
 
+// A count of steps that stands for "no limit": more than any block of a sum
+// is cut to otherwise, and small enough that adding a tile to it cannot
+// overflow an int.
+constexpr int steps_without_limit = 1 << 30;
+
 // The most steps of one tile of this row: band_tile_steps, or for a row of
-// one band, which hands nothing up and so needs no handoff, any number. Such
+// one band, which hands nothing up and so needs no handoff, any number
+// (steps_without_limit). Such
 // a row is best swept in as few tiles as the caller can give it: each tile
 // starts and finishes its band's lagged lanes afresh.
 CALVORN_INTERNAL int band_tile_most_steps(BandVectors vectors, int k, int m);

@@ -102,7 +102,7 @@ struct Elements {
                                                                          : nullptr;
   }
   int most_at_once() const {
-    return input.elements != nullptr ? 1 << 30 : elements_per_read;
+    return input.elements != nullptr ? steps_without_limit : elements_per_read;
   }
 };
 
@@ -114,14 +114,16 @@ struct Polling {
 
   // The most steps of `per_step` entries before the next poll is due.
   int steps_until_due(long long per_step) const {
-    if (poll.requested == nullptr) return 1 << 30;
+    if (poll.requested == nullptr) return steps_without_limit;
     const long long left = poll.entries - since;
-    return static_cast<int>(std::max(1LL, std::min(left / per_step, 1LL << 30)));
+    return static_cast<int>(
+        std::max(1LL, std::min<long long>(left / per_step, steps_without_limit)));
   }
   // The most steps of `per_step` entries in one poll's worth of work.
   int steps_per_poll(long long per_step) const {
-    if (poll.requested == nullptr) return 1 << 30;
-    return static_cast<int>(std::max(1LL, std::min(poll.entries / per_step, 1LL << 30)));
+    if (poll.requested == nullptr) return steps_without_limit;
+    return static_cast<int>(
+        std::max(1LL, std::min<long long>(poll.entries / per_step, steps_without_limit)));
   }
   // True when the work must stop.
   bool after(long long entries) {
