@@ -47,8 +47,6 @@
 namespace calvorn {
 namespace {
 
-constexpr int band_vectors_most = 13;
-
 // What a band reads from below and leaves for the band above, step s of its
 // steps: below(s) is the slot under its lowest before step s (for the lowest
 // band a constant, read in place: below_step 0), above[s] receives its top
@@ -131,23 +129,19 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // of that reload coming from a double set once (the constant below the band)
 // or set for that iteration (its element). A store is read back only long
 // after it is done, so no reload waits on a store it covers only in part.
-constexpr int skewed_quads_most = 12;
-constexpr int skew_quad_ring = 16;  // more than the largest lag
-// Fewer steps do not repay the lanes' start and finish.
-constexpr int skewed_quads_least_steps = 128;
-constexpr int skewed_bands_least_steps = 512;
+constexpr int lag_quad_ring = 16;  // more than the largest lag
 
 // Lane 0's value from below is set this many iterations before it is read.
-constexpr int skew_below_ahead = 4;
+constexpr int lag_below_ahead = 4;
 
-constexpr int skewed_quad_lag(int quads, bool by_order) {
+constexpr int quad_lag(int quads, bool by_order) {
   return !by_order ? 6 : quads + 3 > 12 ? quads + 3 : 12;
 }
-static_assert(skewed_quad_lag(skewed_quads_most, true) < skew_quad_ring &&
-                  skewed_quad_lag(skewed_quads_most, false) < skew_quad_ring,
+static_assert(quad_lag(lagged_lone_quads_most_vectors, true) < lag_quad_ring &&
+                  quad_lag(lagged_lone_quads_most_vectors, false) < lag_quad_ring,
               "the ring holds a lag");
 
-struct alignas(64) SkewSlot {
+struct alignas(64) LagSlot {
   double d[8];
 };
 
@@ -158,11 +152,11 @@ struct alignas(64) SkewSlot {
 // iterations before it is read.
 template <int quads, bool by_order, bool hand_off, bool constant_below, bool masked,
           bool near_end>
-__attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
-    const double* xs, int steps, int t, int slot, __m256d (&v)[quads], SkewSlot* tops,
-    SkewSlot* elements, const Handoff& handoff) {
-  constexpr int lag = skewed_quad_lag(quads, by_order);
-  constexpr int mask = skew_quad_ring - 1;
+__attribute__((target("avx2"), always_inline)) inline void lagged_quad_step(
+    const double* xs, int steps, int t, int slot, __m256d (&v)[quads], LagSlot* tops,
+    LagSlot* elements, const Handoff& handoff) {
+  constexpr int lag = quad_lag(quads, by_order);
+  constexpr int mask = lag_quad_ring - 1;
   // {x[t], x[t - lag], x[t - 2 lag], x[t - 3 lag]}, and the same lag
   // iterations on
   const __m256d xx = _mm256_loadu_pd(elements[slot & mask].d + 3);
@@ -171,8 +165,8 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
       xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
   // {below the band, the tops of lanes 0, 1, 2 lag iterations back}
   if (!constant_below)
-    tops[(slot + skew_below_ahead - lag) & mask].d[3] = handoff.below(
-        near_end ? std::min(t + skew_below_ahead, steps - 1) : t + skew_below_ahead);
+    tops[(slot + lag_below_ahead - lag) & mask].d[3] = handoff.below(
+        near_end ? std::min(t + lag_below_ahead, steps - 1) : t + lag_below_ahead);
   const __m256d below = _mm256_loadu_pd(tops[(slot - lag) & mask].d + 3);
   _mm256_store_pd(tops[slot & mask].d + 4, v[quads - 1]);
   if (hand_off && (!masked || t >= 3 * lag))
@@ -195,44 +189,44 @@ __attribute__((target("avx2"), always_inline)) inline void skewed_quad_step(
   }
 }
 
-// `steps` steps (at least skewed_quads_least_steps) of a band, held in v[] as
+// `steps` steps (at least lagged_lone_quads_fewest_steps) of a band, held in v[] as
 // band_in_quads holds it.
 template <int quads, bool by_order, bool hand_off, bool constant_below>
-__attribute__((target("avx2"), always_inline)) inline void skewed_quads(
+__attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
-  constexpr int lag = skewed_quad_lag(quads, by_order);
-  constexpr int mask = skew_quad_ring - 1;
-  SkewSlot tops[skew_quad_ring], elements[skew_quad_ring];
+  constexpr int lag = quad_lag(quads, by_order);
+  constexpr int mask = lag_quad_ring - 1;
+  LagSlot tops[lag_quad_ring], elements[lag_quad_ring];
   // Lanes without a step read these too, and are masked: defined values.
-  for (int u = 0; u < skew_quad_ring; ++u) {
+  for (int u = 0; u < lag_quad_ring; ++u) {
     tops[u].d[3] = handoff.below(0);
     _mm256_store_pd(tops[u].d + 4, v[quads - 1]);
     elements[u].d[3] = xs[std::min(u, steps - 1)];
     _mm256_store_pd(elements[u].d + 4, _mm256_set1_pd(xs[0]));
   }
-  for (int u = 0; u < skew_below_ahead; ++u)
+  for (int u = 0; u < lag_below_ahead; ++u)
     tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+    lagged_quad_step<quads, by_order, hand_off, constant_below, true, true>(
         xs, steps, t, t, v, tops, elements, handoff);
-  for (; t % skew_quad_ring != 0 && t + lag < steps; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(
+  for (; t % lag_quad_ring != 0 && t + lag < steps; ++t)
+    lagged_quad_step<quads, by_order, hand_off, constant_below, false, false>(
         xs, steps, t, t, v, tops, elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
-  for (; t + skew_quad_ring + lag <= steps; t += skew_quad_ring) {
+  for (; t + lag_quad_ring + lag <= steps; t += lag_quad_ring) {
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
-    for (int i = 0; i < skew_quad_ring; ++i)
-      skewed_quad_step<quads, by_order, hand_off, constant_below, false, false>(
+    for (int i = 0; i < lag_quad_ring; ++i)
+      lagged_quad_step<quads, by_order, hand_off, constant_below, false, false>(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, false, true>(
+    lagged_quad_step<quads, by_order, hand_off, constant_below, false, true>(
         xs, steps, t, t, v, tops, elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    skewed_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+    lagged_quad_step<quads, by_order, hand_off, constant_below, true, true>(
         xs, steps, t, t, v, tops, elements, handoff);
 }
 
@@ -268,24 +262,26 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
       v[q] = _mm256_blendv_pd(v[q], next, _mm256_cmp_pd(offsets, limit, _CMP_LE_OQ));
     }
   }
-  // A band runs its lanes lagged when it is a row of one band (the lowest,
-  // reading a constant, and the top, handing nothing on) of up to 12 quads,
-  // and by order in wider rows when it has 7 to 11 quads and the steps to
-  // repay it (measured on AMD Zen 3: 5 to 25 % faster over 512 steps or
-  // more; at 12 quads and more a band is bound by its multiplies and adds,
-  // lagged or not).
+  // A band runs its lanes lagged as the plan's thresholds say (sum_plan.h):
+  // a row of one band (the lowest, reading a constant, and the top, handing
+  // nothing on) of few enough quads, and by order the full bands of wider
+  // rows within their range of quads, each over enough steps past its ramp
+  // to repay the lanes' start and finish.
   const bool alone = !hand_off && handoff.below_step == 0;
-  const bool skewed =
-      alone ? quads <= skewed_quads_most && steps - ramp >= skewed_quads_least_steps
-            : quads >= 7 && quads <= 11 && steps - ramp >= skewed_bands_least_steps;
-  if ((by_order || alone) && skewed) {
+  const bool lagged =
+      alone ? quads <= lagged_lone_quads_most_vectors &&
+                  steps - ramp >= lagged_lone_quads_fewest_steps
+            : quads >= lagged_band_quads_fewest_vectors &&
+                  quads <= lagged_band_quads_most_vectors &&
+                  steps - ramp >= lagged_band_quads_fewest_steps;
+  if ((by_order || alone) && lagged) {
     // the lowest band reads its constant neighbour once, in place
     const Handoff from_ramp = handoff.after(ramp);
     if (handoff.below_step == 0)
-      skewed_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v,
+      lagged_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v,
                                                     from_ramp);
     else
-      skewed_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v,
+      lagged_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v,
                                                      from_ramp);
   } else {
     for (int s = ramp; s < steps; ++s) {
@@ -318,11 +314,10 @@ typedef long long mask_pair __attribute__((vector_size(16)));
 // slower from 10, where the instructions, not the latency, bound the step.
 // (Inlined into the band: out of line, on a 64-byte boundary, it lost its
 // gain.)
-constexpr int skewed_pairs_most = 8;
-constexpr int skew_ring = 32;  // more than the largest lag + 1
+constexpr int lag_pair_ring = 32;  // more than the largest lag + 1
 
 template <int pairs, bool by_order, bool hand_off, bool lane0_on, bool lane1_on>
-__attribute__((always_inline)) inline void skewed_pair_step(const double* xs, int steps,
+__attribute__((always_inline)) inline void lagged_pair_step(const double* xs, int steps,
                                                             int lag, int t,
                                                             double_pair (&v)[pairs],
                                                             const Handoff& handoff,
@@ -331,7 +326,7 @@ __attribute__((always_inline)) inline void skewed_pair_step(const double* xs, in
   // lane 0 in the last) read any element in range and keep their slots.
   const double_pair xx = {xs[lane0_on ? t : steps - 1], xs[lane1_on ? t - lag : 0]};
   const double_pair below = {lane0_on ? handoff.below(t) : 0.0,
-                             ring[(t - lag - 1) & (skew_ring - 1)]};
+                             ring[(t - lag - 1) & (lag_pair_ring - 1)]};
   if (hand_off && lane1_on) handoff.above[t - lag] = v[pairs - 1][1];
 #pragma GCC unroll 16
   for (int q = pairs - 1; q >= 0; --q) {
@@ -343,25 +338,25 @@ __attribute__((always_inline)) inline void skewed_pair_step(const double* xs, in
     else
       v[q] = double_pair{v[q][0], updated[1]};
   }
-  ring[t & (skew_ring - 1)] = v[pairs - 1][0];
+  ring[t & (lag_pair_ring - 1)] = v[pairs - 1][0];
 }
 
 // `steps` steps (at least 4 lag) of a band of pairs, lane 1 lagged.
 template <int pairs, bool by_order, bool hand_off>
-__attribute__((always_inline)) inline void skewed_pairs(const double* xs, int steps,
+__attribute__((always_inline)) inline void lagged_pairs(const double* xs, int steps,
                                                         int lag, double_pair (&v)[pairs],
                                                         const Handoff handoff) {
-  double ring[skew_ring];
-  for (int u = -lag - 1; u < 0; ++u) ring[u & (skew_ring - 1)] = v[pairs - 1][0];
+  double ring[lag_pair_ring];
+  for (int u = -lag - 1; u < 0; ++u) ring[u & (lag_pair_ring - 1)] = v[pairs - 1][0];
   int t = 0;
   for (; t < lag; ++t)
-    skewed_pair_step<pairs, by_order, hand_off, true, false>(xs, steps, lag, t, v,
+    lagged_pair_step<pairs, by_order, hand_off, true, false>(xs, steps, lag, t, v,
                                                              handoff, ring);
   for (; t < steps; ++t)
-    skewed_pair_step<pairs, by_order, hand_off, true, true>(xs, steps, lag, t, v, handoff,
+    lagged_pair_step<pairs, by_order, hand_off, true, true>(xs, steps, lag, t, v, handoff,
                                                             ring);
   for (; t < steps + lag; ++t)
-    skewed_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v,
+    lagged_pair_step<pairs, by_order, hand_off, false, true>(xs, steps, lag, t, v,
                                                              handoff, ring);
 }
 
@@ -387,8 +382,8 @@ void band_in_pairs(const double* xs, int steps, int ramp, int reached, double* s
     }
   }
   constexpr int lag = pairs + 2;
-  if (by_order && pairs <= skewed_pairs_most && steps - ramp >= 4 * lag) {
-    skewed_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, v,
+  if (by_order && pairs <= lagged_pairs_most_vectors && steps - ramp >= 4 * lag) {
+    lagged_pairs<pairs, by_order, hand_off>(xs + ramp, steps - ramp, lag, v,
                                             handoff.after(ramp));
   } else {
     for (int s = ramp; s < steps; ++s) {

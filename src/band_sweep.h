@@ -3,6 +3,7 @@
 #ifndef CALVORN_BAND_SWEEP_H
 #define CALVORN_BAND_SWEEP_H
 
+#include "sum_plan.h"
 #include "visibility.h"
 
 // Bands need the compiler's vector extensions (every gcc and clang R builds
@@ -12,10 +13,6 @@
 #endif
 
 namespace calvorn {
-
-// The vectors of a band: AVX2 quads where the processor has them (asked by
-// the caller), pairs (SSE2 on x86-64, NEON on arm64) everywhere.
-enum class BandVectors { pairs, quads };
 
 // The most steps of one tile, and so of the handoff array a caller provides.
 constexpr int band_tile_steps = 2048;

@@ -9,6 +9,7 @@
 #include "cpu_features.h"
 #include "rounded.h"
 #include "row_update.h"
+#include "sum_plan.h"
 
 // The recursion re-evaluates shared subproblems (2 B(n+1, k) - 1 calls) and
 // nests n + 1 frames deep, so it is evaluated here as a table instead. Write
@@ -28,9 +29,10 @@ namespace {
 // multiply and one add of latency instead of a store and a reload per slot.
 // Slots below the needed range are then updated too, which is harmless: no
 // needed entry reads them (e(i, j) with j - i <= m reads only such entries).
-// Up to 12 slots go in scalar registers; wider rows are swept in bands
-// (band_sweep.h).
-constexpr int scalar_register_width = 12;
+// The plan (sum_plan.h) says which rows go in scalar registers and which in
+// bands (band_sweep.h); the register sweeps are built for every row the plan
+// can give them, top slot 0 to 12.
+constexpr int scalar_register_width = scalar_registers_most_slots - 1;
 
 // Each sweep below takes the elements of `steps` consecutive steps, xs[0] the
 // first, loads the row, runs them and stores the row back, so a long sum can
@@ -139,7 +141,7 @@ struct Polling {
 // ends where its elements were read, where the poll is due, or where the
 // filling ends. False when stopped.
 template <bool by_order>
-bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
+bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan) {
   const int m = n - k;
   const int top = by_order ? k : m;              // the row's last slot
   const int steady_from = by_order ? k : m + 1;  // the first step to update every slot
@@ -152,18 +154,10 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
   const long long per_step = static_cast<long long>(top) + 1;
   Elements elements(input);
   Polling polling(input.stop);
-  // Rows wider than the scalar registers hold are swept in bands of quads
-  // (AVX2) or pairs (SSE2, NEON).
 #if defined(CALVORN_HAVE_BAND_SWEEP)
-#if defined(CALVORN_HAVE_AVX2_ROWS)
-  // and so are narrower rows that take quads: lagged, they beat the scalars
-  const bool banded = top > scalar_register_width || quads;
-#else
-  const bool banded = top > scalar_register_width;
-#endif
-  const BandVectors band_vectors = quads ? BandVectors::quads : BandVectors::pairs;
+  const bool banded = plan.path == SweepPath::bands;
   alignas(32) double handoff[band_tile_steps];
-  const int tile_most = band_tile_most_steps(band_vectors, k, m);
+  const int tile_most = band_tile_most_steps(plan.vectors, k, m);
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
   for (int done = 0; done < n;) {
@@ -177,7 +171,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
-      banded_tile<by_order>(band_vectors, xs, j, steps, k, m, row, handoff);
+      banded_tile<by_order>(plan.vectors, xs, j, steps, k, m, row, handoff);
       done += steps;
       if (polling.after(steps * per_step) && done < n) return false;
       continue;
@@ -188,54 +182,13 @@ bool sweep(const SumInput& input, int k, int n, double* row, bool quads) {
     if (j < steady_from) steps = std::min(steps, steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
-    if (j < steady_from || !ScalarSweep<by_order>::run(xs, top, steps, row))
+    if (j < steady_from || plan.path != SweepPath::scalar_registers ||
+        !ScalarSweep<by_order>::run(xs, top, steps, row))
       for (int s = 0; s < steps; ++s) step_in_memory<by_order>(row, xs[s], j + s, k, m);
     done += steps;
     if (polling.after(steps * per_step) && done < n) return false;
   }
   return true;
-}
-
-// Whether a row takes AVX2 quads (where the processor has them) or not. A
-// row of one band of up to 48 slots sweeps its quads with their lanes lagged
-// (band_sweep.cpp). By order a step then costs about an add's latency, and
-// by gap about a multiply's and an add's (each slot's own chain: no lag
-// breaks it); measured on AMD Zen 3, that beats the scalar registers from 9
-// slots, and the pairs at every width, once the row has the steps past its
-// filling to repay the lanes' start and finish: 160 by order (m), 512 by gap
-// (k). Shorter rows take the quads in lockstep only where those beat the
-// pairs: from 26 slots by order and from 18 by gap. Where glibc answers the
-// question (cpu_features.h) it costs a function call, so every such row
-// asks.
-constexpr int lagged_quads_from_slots = 9;
-constexpr int lagged_quads_least_steps_by_order = 160;
-constexpr int lagged_quads_least_steps_by_gap = 512;
-constexpr int quads_from_slots_by_order = 25;
-constexpr int quads_from_slots_by_gap = 17;
-// Elsewhere asking costs 1 to 2 us on a virtual machine (CPUID traps to the
-// hypervisor), so AVX2 is considered only where it saves that or more: tables
-// of at least 2^15 entries in rows of more than 28 slots (0.065 instead of
-// 0.12 ns per entry), and lagged rows of 4096 steps or more (by order a
-// nanosecond or more a step, by gap a little less). Other tables take the
-// pairs without asking: no cliff at the switch, only the pairs' own speed
-// below it.
-constexpr double quad_table_entries = 32768.0;
-constexpr int quads_from_slots_asking_cpuid = 28;
-constexpr int lagged_quads_least_steps_asking_cpuid = 4096;
-
-bool worth_asking_for_quads(int k, int m, int slots, double entries) {
-  // the steps past the row's filling: m by order, k by gap
-  const int steady_steps = std::max(k, m);
-  const int least_steps = !cpu_answer_is_cheap
-                              ? lagged_quads_least_steps_asking_cpuid
-                              : (k <= m ? lagged_quads_least_steps_by_order
-                                        : lagged_quads_least_steps_by_gap);
-  const bool lagged = slots >= lagged_quads_from_slots && steady_steps >= least_steps;
-  if (cpu_answer_is_cheap)
-    return lagged ||
-           slots > (k <= m ? quads_from_slots_by_order : quads_from_slots_by_gap);
-  return lagged ||
-         (slots > quads_from_slots_asking_cpuid && entries >= quad_table_entries);
 }
 
 // The sum is NaN exactly when some entry of the table is; a NaN element
@@ -258,15 +211,11 @@ bool nan_of_sum(const SumInput& input, int n, double* nan) {
   return true;
 }
 
-// A table this small is done before the sweeps below have chosen their
-// registers: its k + 1 slots are updated in one plain loop per element,
-// which is most of what a call of a few dozen elements costs.
-constexpr int small_table_orders = 16;
-constexpr double small_table_entries = 256;
-
+// A table the plan calls small: its k + 1 slots are updated in one plain loop
+// per element, which is most of what a call of a few dozen elements costs.
 double small_table(const double* x, int k, int n) {
   const int m = n - k;
-  double e[small_table_orders + 1];
+  double e[small_table_most_slots];
   e[0] = 1.0;
   for (int i = 1; i <= k; ++i) e[i] = 0.0;
   for (int j = 1; j <= n; ++j) {
@@ -294,12 +243,12 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                         RowVectors vectors) {
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
-  const double entries = static_cast<double>(k) * (m + 1);
-  if (input.elements != nullptr && k < small_table_orders &&
-      entries <= small_table_entries)
+  const bool in_place = input.elements != nullptr, widest = vectors == RowVectors::widest;
+  SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false});
+  if (plan.ask_for_quads)
+    plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu_has_avx2()});
+  if (plan.path == SweepPath::small_table)
     return finished_sum(input, n, small_table(input.elements, k, n), result);
-  const bool quads = vectors == RowVectors::widest &&
-                     worth_asking_for_quads(k, m, slots, entries) && cpu_has_avx2();
   // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
   // call the allocator; a larger one comes from the caller's scratch, or
   // else from the heap without exceptions, so a failed allocation is an
@@ -312,8 +261,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
     row = own_heap ? new (std::nothrow) double[slots]
                    : input.scratch.take(input.scratch.context, slots);
   if (row == nullptr) return SumStatus::no_memory;
-  const bool finished = k <= m ? sweep<true>(input, k, n, row, quads)
-                               : sweep<false>(input, k, n, row, quads);
+  const bool finished = k <= m ? sweep<true>(input, k, n, row, plan)
+                               : sweep<false>(input, k, n, row, plan);
   const double sum = row[k <= m ? k : m];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.

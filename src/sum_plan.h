@@ -1,0 +1,100 @@
+// How one symmetric sum is swept: every choice that shapes the sweep, made by
+// one pure function from k, n, where the elements lie and what is known of the
+// processor. The kernel (symmetric_sum_kernel.cpp) and the band engine
+// (band_sweep.cpp) carry the plan out. Every threshold is named here once;
+// widths are in slots of the row, min(k, n - k) + 1 of them, unless a name
+// says otherwise. The measurements that set them are in DESIGN.md.
+#ifndef CALVORN_SUM_PLAN_H
+#define CALVORN_SUM_PLAN_H
+
+#include "visibility.h"
+
+namespace calvorn {
+
+// The vectors of a band: AVX2 quads where the processor has them, pairs
+// (SSE2 on x86-64, NEON on arm64) everywhere else.
+enum class BandVectors { pairs, quads };
+
+enum class SweepPath {
+  small_table,       // one plain loop over a table of at most 16 orders
+  scalar_registers,  // the ramp in memory, then the row in scalar registers
+  bands,             // the row in bands of vector registers
+  row_in_memory      // step by step in memory: no band sweep is built here
+};
+
+// What is known of the processor: whether asking it is all but free
+// (cpu_features.h), and whether it has been asked and has AVX2.
+struct CpuKnowledge {
+  bool answer_is_cheap;
+  bool asked;
+  bool has_avx2;
+};
+
+struct SumPlan {
+  SweepPath path;
+  BandVectors vectors;  // for bands
+  // Quads would pay for the question: the caller asks the processor and
+  // plans again with its answer.
+  bool ask_for_quads;
+};
+
+// --- Thresholds of the plan ------------------------------------------------
+
+// A table of at most this many orders (k + 1) and entries, with the elements
+// in memory, is done in one plain loop: the registers' set-up would cost a
+// call of a few dozen elements more than its whole sum.
+constexpr int small_table_most_slots = 16;
+constexpr double small_table_most_entries = 256;
+
+// Rows of up to this many slots go in scalar registers once steady: a step
+// then costs a multiply's and an add's latency, no store and reload.
+constexpr int scalar_registers_most_slots = 13;
+
+// AVX2 quads, where asking is cheap (glibc): a row of one band takes them
+// lagged from this many slots with at least this many steps past its
+// filling (n - k by order, k by gap): there they beat the scalar registers
+// and the pairs. Other rows take them from the widths below, where lockstep
+// quads beat the pairs.
+constexpr int lagged_quads_fewest_slots = 9;
+constexpr int lagged_quads_fewest_steps_by_order = 160;
+constexpr int lagged_quads_fewest_steps_by_gap = 512;
+constexpr int quads_fewest_slots_by_order = 26;
+constexpr int quads_fewest_slots_by_gap = 18;
+
+// Where asking costs two CPUIDs (1 to 2 us on a virtual machine), only work
+// that saves that much asks: tables of at least this many entries in rows of
+// at least this many slots, and lagged rows of this many steps or more.
+constexpr double quads_asking_cpuid_fewest_entries = 32768.0;
+constexpr int quads_asking_cpuid_fewest_slots = 29;
+constexpr int lagged_quads_asking_cpuid_fewest_steps = 4096;
+
+// --- Thresholds of the band engine -----------------------------------------
+// These count a band's vectors (registers), not slots: a band of v vectors
+// holds v pairs or v quads of slots.
+
+// The most vectors of one band: 13, with the element and the wrapped
+// neighbour, fill the 16 vector registers of x86-64. A row is cut into as
+// few bands as hold it at this width, all of one width but the top one.
+constexpr int band_vectors_most = 13;
+
+// Lagged lanes. A row of one band of quads of at most this many vectors runs
+// its lanes lagged over a tile of at least this many steps past its ramp.
+// By order, the full bands of wider rows lag when they have this range of
+// vectors and this many steps. By order, a band of pairs lags its second
+// lane when it has at most this many vectors and four lags of steps.
+constexpr int lagged_lone_quads_most_vectors = 12;
+constexpr int lagged_lone_quads_fewest_steps = 128;
+constexpr int lagged_band_quads_fewest_vectors = 7;
+constexpr int lagged_band_quads_most_vectors = 11;
+constexpr int lagged_band_quads_fewest_steps = 512;
+constexpr int lagged_pairs_most_vectors = 8;
+
+// The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
+// in memory (not read through a reader). `widest`: quads may be taken (false
+// forces pairs, for comparisons).
+CALVORN_INTERNAL SumPlan plan_sum(int k, int n, bool in_place, bool widest,
+                                  CpuKnowledge cpu);
+
+}  // namespace calvorn
+
+#endif
