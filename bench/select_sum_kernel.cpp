@@ -2,6 +2,7 @@
 // a sweep that only stores (aligned 32-byte stores over the same slots, step
 // by step), measured in the same run. First it compares every path with a
 // plain evaluation of the recursion's table on random inputs, to the bit;
+// then at every (k, n) where the plan (sum_plan.h) changes, on both sides;
 // with --compare-only it stops there (`make kernel-check`, as CI runs it).
 // Built and run by `make bench-kernel`.
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -22,6 +25,7 @@
 #endif
 
 #include "rounded.h"
+#include "sum_plan.h"
 #include "symmetric_sum_kernel.h"
 
 using calvorn::RowVectors;
@@ -249,6 +253,84 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
   return calvorn::symmetric_sum(input, k, n, got, v);
 }
 
+// Every (k, n) at which the plan changes, on both sides: where the plan for
+// it differs from the plan for its neighbour in k, along a few n, or in n,
+// along the k and the n - k of those edges, for every kind of input and every
+// answer the processor may give. So the cases follow the plan's thresholds
+// wherever they move.
+std::set<std::pair<int, int>> plan_edges() {
+  using calvorn::SumPlan;
+  const auto same = [](const SumPlan& a, const SumPlan& b) {
+    return a.path == b.path && a.vectors == b.vectors && a.ask_for_quads == b.ask_for_quads;
+  };
+  const calvorn::CpuKnowledge knowledge[] = {
+      {true, true, true}, {false, true, true}, {true, true, false}, {false, false, false}};
+  std::set<std::pair<int, int>> edges;
+  for (const calvorn::CpuKnowledge& cpu : knowledge)
+    for (bool in_place : {true, false})
+      for (bool widest : {true, false}) {
+        const auto plan = [&](int k, int n) {
+          return calvorn::plan_sum(k, n, in_place, widest, cpu);
+        };
+        std::set<int> ks, gaps;
+        for (int n : {40, 300, 700, 1500, 3000, 4400})
+          for (int k = 1; k <= n; ++k)
+            if (!same(plan(k - 1, n), plan(k, n))) {
+              for (int side : {k - 1, k}) {
+                edges.insert({side, n});
+                ks.insert(side);
+                gaps.insert(n - side);
+              }
+            }
+        for (int k : ks)
+          for (int n = k + 1; n <= k + 4400; ++n)
+            if (!same(plan(k, n - 1), plan(k, n))) edges.insert({k, n - 1}), edges.insert({k, n});
+        for (int m : gaps)
+          for (int k = 1; k <= 4400; ++k)
+            if (!same(plan(k - 1, k - 1 + m), plan(k, k + m)))
+              edges.insert({k - 1, k - 1 + m}), edges.insert({k, k + m});
+      }
+  return edges;
+}
+
+// One sum at (k, n) of y, by both lane types, in place and fed through a
+// reader polled at odd steps, against the table; true when every bit agrees.
+bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what) {
+  const double want = expected(y, k, n);
+  bool agrees = true;
+  for (RowVectors v : {RowVectors::widest, RowVectors::pairs}) {
+    double got = 0;
+    calvorn::symmetric_sum(y.data(), k, n, &got, v);
+    if (!same_bits(got, want)) {
+      std::printf("MISMATCH (%s) n = %d k = %d: %a, not %a\n", what, n, k, got, want);
+      agrees = false;
+    }
+    const long long poll_entries = 1 + (k * 7919LL + n) % 5000;
+    got = 0;
+    const bool done =
+        fed_sum(y, k, n, poll_entries, 0, v, &got) == calvorn::SumStatus::done;
+    if (!done || !same_bits(got, want)) {
+      std::printf("MISMATCH (%s, fed, polled every %lld) n = %d k = %d: %a, not %a\n",
+                  what, poll_entries, n, k, got, want);
+      agrees = false;
+    }
+  }
+  return agrees;
+}
+
+int compare_at_plan_edges(const std::vector<double>& x, const char* what) {
+  int mismatches = 0, compared = 0;
+  for (const auto& edge : plan_edges()) {
+    const int k = edge.first, n = edge.second;
+    if (n > static_cast<int>(x.size())) continue;
+    ++compared;
+    if (!agrees_with_table(x, k, n, what) && ++mismatches >= 5) break;
+  }
+  std::printf("%s: %d sums where the plan changes, on both sides, %d differ\n", what,
+              compared, mismatches);
+  return mismatches;
+}
+
 // Every path against the plain table, to the bit, on values near 1 (so that
 // wide sums stay finite) and on values of both signs and every magnitude with
 // zeros, infinities and NaNs among them.
@@ -326,6 +408,8 @@ int main(int argc, char** argv) {
   int mismatches = compare_with_table(x, "near 1");
   mismatches += compare_with_table(awkward, "awkward");
   mismatches += compare_with_table(sparse, "rare zeros, subnormals, Inf, NaN");
+  mismatches += compare_at_plan_edges(x, "near 1");
+  mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN");
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;

@@ -37,12 +37,10 @@ test_that("random cases agree to the bit with the literal recursion", {
   }
 })
 
-test_that("every row width, in registers and in bands, agrees with the table", {
-  # The row has min(k, n - k) + 1 slots: up to 13 in scalar registers, wider
-  # in bands of up to 26 slots in pairs or 52 in AVX2 quads (from 26 slots by
-  # order and 18 by gap where glibc answers the question, else from 29 slots
-  # and 2^15 entries), as few bands as hold the row; both sweeps, and widths
-  # on either side of each limit and of a band's chunks.
+test_that("rows of every width agree with the table, by order and by gap", {
+  # The row has min(k, n - k) + 1 slots. A grid of widths from narrow to a
+  # few thousand, dense where rows of a few registers' width change shape,
+  # each by order and by gap, with and without an infinity.
   set.seed(2027)
   base <- exp(rnorm(3000, sd = 0.3))  # positive: random signs would cancel to nothing
   widths <- c(13, 14, 17, 18, 24, 25, 26, 27, 28, 29, 31, 44, 45, 46, 52, 53, 54, 63, 64, 65,
@@ -63,15 +61,12 @@ test_that("every row width, in registers and in bands, agrees with the table", {
   }
 })
 
-test_that("rows whose lanes run lagged agree with the table at every limit", {
-  # A row of 9 to 48 slots with enough steps past its filling (m >= 160 by
-  # order, k >= 512 by gap) is swept in AVX2 quads whose lanes run lagged
-  # (where glibc answers the question), tiles of fewer than 128 such steps in
-  # lockstep, and narrower or shorter rows as before. Each limit from both
-  # sides: the slots, the steps, and the tiles (a row of one band takes the
-  # doubles in memory in one tile, others in tiles of 2048 steps), with a
-  # zero, a subnormal or an infinity in the first steps, inside the lagged
-  # sweep, or near its end.
+test_that("narrow rows over many steps agree with the table", {
+  # A grid of narrow widths over step counts from a few hundred to a few
+  # thousand past the row's filling, by order and by gap, with a zero, a
+  # subnormal or an infinity in the first steps, in the middle or near the
+  # end. (make kernel-check compares the kernel at every point where its
+  # plan changes.)
   set.seed(77)
   by_order <- rbind(
     expand.grid(k = c(7, 8, 12, 13, 16, 17, 28, 29, 47, 48, 49), m = c(159, 160, 333)),
@@ -95,9 +90,8 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
                                   paste(format(special), collapse = " ")))
     }
   }
-  # Integers are read 2048 at a time, and so a row of one band then takes
-  # tiles of 2048 steps: the last one's steps on either side of 128, and a
-  # zero or an NA in the first tile, in the last one, or at its end.
+  # Integers are read a block at a time: narrow rows over a little more than
+  # a block, with a zero or an NA early, late or at the end.
   tiles <- expand.grid(slots = c(10, 25, 49), last = c(127, 128), by_gap = c(FALSE, TRUE))
   for (i in seq_len(nrow(tiles))) {
     n <- 2048 + tiles$last[[i]]
@@ -116,11 +110,10 @@ test_that("rows whose lanes run lagged agree with the table at every limit", {
   }
 })
 
-test_that("a row of one band cut where a poll falls due agrees with the table", {
-  # A row of one band takes the doubles in memory in one tile but for the
-  # polls, one every 2^22 entries: at k = 10 (11 slots a step) after 381300
-  # steps, which leaves this sum a last tile of 100 steps, too few to run
-  # lagged; once as it is, once with a zero at the first step of that tile.
+test_that("a narrow row cut where a poll falls due agrees with the table", {
+  # A long sum is polled every 2^22 entries: at k = 10 (11 slots a step)
+  # after 381300 steps, which leaves this sum a last stretch of 100 steps;
+  # once as it is, once with a zero at the first step of that stretch.
   set.seed(5)
   n <- 381400
   x <- runif(n, 0.5, 1.5) * exp(-lchoose(n, 10) / 10)
@@ -180,14 +173,14 @@ test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
   expect_bits(checked(select_sum(c(1, NaN, NA), 2)), NaN)
 })
 
-test_that("wide rows, held on the heap, agree with the recursion in both sweeps", {
+test_that("wide rows agree with the recursion, by order and by gap", {
   set.seed(99)
   x <- runif(150, 0.5, 1.5)
   for (k in c(62, 63, 64, 70, 80, 86, 87, 88)) {  # both sweeps
     expect_bits(native("Rf_select", k, 150L, x), recursive_select(k, 150, x),
                 label = paste("k =", k))
   }
-  # Rows of up to 256 slots live on the stack, wider ones on the heap.
+  # Rows on either side of 256 slots, where the scratch moves off the stack.
   x <- runif(600, 0.5, 1.5)
   for (k in c(254, 255, 256, 257, 343, 344, 345, 346)) {
     expect_bits(native("Rf_select", k, 600L, x), table_select(k, 600, x),
