@@ -145,6 +145,10 @@ double compute_bound_run(long long rounds) {
 }
 constexpr int compute_bound_lanes = 24;
 #endif
+// How many times the compute bound a sweep in pairs has: the bound above is
+// measured in the widest registers, and pairs issue as many instructions for
+// half the lanes.
+constexpr double pair_bound_factor = compute_bound_lanes / 24.0;
 
 double add_latency_run(long long rounds) {
   double v = 1.0;
@@ -455,6 +459,9 @@ int main(int argc, char** argv) {
               "widest/floor");
   const int n = 4000;
   double worst = 0;
+  // the pairs' sweep by order at 14 to 52 slots, the path of processors
+  // without AVX2 and of arm64's NEON, over its own bound
+  std::vector<double> pairs_ratios;
   for (int k : {8,   10,  12,  13,  20,   24,   25,   30,   40,   50,   64,
                 100, 255, 256, 500, 1000, 2000, 3000, 3950, 3975, 3987, 3990}) {
     const double entries = double(k) * (n - k + 1);
@@ -466,6 +473,12 @@ int main(int argc, char** argv) {
     const double bound = own_bound(floors, k, n),
                  ratio = t_widest / entries * 1e9 / bound;
     if (k >= 13 && k <= 3987) worst = std::max(worst, ratio);
+    if (k >= 13 && k <= 51) {
+      const double slots = k + 1;
+      const double pair_bound = std::max(floors.compute_ns_per_entry * pair_bound_factor,
+                                         floors.add_latency_ns / slots);
+      pairs_ratios.push_back(t_pairs / entries * 1e9 / pair_bound);
+    }
     const double chain = chain_floor(floors, k, n);
     std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f %10.4f %12.2f\n", n, k,
                 entries, t_widest / entries * 1e9, t_pairs / entries * 1e9,
@@ -474,5 +487,14 @@ int main(int argc, char** argv) {
   }
   std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n",
               worst);
+  // Goal: the pairs' median over their bound at most 1.55, where their best
+  // commit (cbcf691) read 1.43 and today's code 1.38 to 1.49 (AMD Zen 3, December
+  // 2026); a loss of a tenth reads 1.6 or more.
+  std::sort(pairs_ratios.begin(), pairs_ratios.end());
+  const double pairs_median = pairs_ratios[pairs_ratios.size() / 2];
+  std::printf(
+      "pairs by order at 14 to 52 slots (k = 13 .. 51), over their own bound:"
+      " median %.2f (goal <= 1.55: %s), slowest %.2f\n",
+      pairs_median, pairs_median <= 1.55 ? "met" : "NOT MET", pairs_ratios.back());
   return mismatches == 0 ? 0 : 1;
 }
