@@ -111,7 +111,10 @@ check_select_arguments <- function(x, k, n, default_n) {
                        "use that many or fewer."), as.numeric(length_x), largest_order),
          call. = FALSE)
   }
-  largest_n <- min(length_x, largest_order)
+  if (is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n) &&
+      n >= 0 && n <= min(length_x, largest_order)) {
+    return(invisible())
+  }
   counts <- if (length_x <= largest_order) {
     sprintf("a single whole number from 0 to length(x) = %.0f", as.numeric(length_x))
   } else {
@@ -119,6 +122,5 @@ check_select_arguments <- function(x, k, n, default_n) {
   }
   if (!is.numeric(n) || is.object(n)) fail("n", counts, describe_value(n))
   if (length(n) != 1L) fail("n", counts, sprintf("%d numbers", length(n)))
-  if (is.na(n) || n != trunc(n) || n < 0 || n > largest_n) fail("n", counts, describe_number(n))
-  invisible()
+  fail("n", counts, describe_number(n))
 }
