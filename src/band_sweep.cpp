@@ -147,11 +147,12 @@ struct alignas(64) LagSlot {
 
 // Iteration t, which uses the ring slots of `slot` (t or, in an unrolled
 // block, t's place in it: a constant). With hand_off, handoff.above[s]
-// receives the band's top slot (lane 3's) before its step s; without
-// constant_below, lane 0 reads handoff.below(t), set in its ring slot a few
-// iterations before it is read.
-template <int quads, bool by_order, bool hand_off, bool constant_below, bool masked,
-          bool near_end>
+// receives the band's top slot (lane 3's) before its step s. Lane 0 reads
+// handoff.below(t), set in its ring slot a few iterations before it is read;
+// a constant below (the lowest band's) is in every ring slot from the start,
+// and the branch that skips setting it again is taken the same way every
+// time.
+template <int quads, bool by_order, bool hand_off, bool masked, bool near_end>
 __attribute__((target("avx2"), always_inline)) inline void lagged_quad_step(
     const double* xs, int steps, int t, int slot, __m256d (&v)[quads], LagSlot* tops,
     LagSlot* elements, const Handoff& handoff) {
@@ -164,7 +165,7 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quad_step(
   elements[(slot + lag) & mask].d[3] =
       xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
   // {below the band, the tops of lanes 0, 1, 2 lag iterations back}
-  if (!constant_below)
+  if (handoff.below_step != 0)
     tops[(slot + lag_below_ahead - lag) & mask].d[3] = handoff.below(
         near_end ? std::min(t + lag_below_ahead, steps - 1) : t + lag_below_ahead);
   const __m256d below = _mm256_loadu_pd(tops[(slot - lag) & mask].d + 3);
@@ -191,7 +192,7 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quad_step(
 
 // `steps` steps (at least lagged_lone_quads_fewest_steps) of a band, held in v[] as
 // band_in_quads holds it.
-template <int quads, bool by_order, bool hand_off, bool constant_below>
+template <int quads, bool by_order, bool hand_off>
 __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
   constexpr int lag = quad_lag(quads, by_order);
@@ -208,10 +209,10 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    lagged_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+    lagged_quad_step<quads, by_order, hand_off, true, true>(
         xs, steps, t, t, v, tops, elements, handoff);
   for (; t % lag_quad_ring != 0 && t + lag < steps; ++t)
-    lagged_quad_step<quads, by_order, hand_off, constant_below, false, false>(
+    lagged_quad_step<quads, by_order, hand_off, false, false>(
         xs, steps, t, t, v, tops, elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
@@ -219,14 +220,14 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int i = 0; i < lag_quad_ring; ++i)
-      lagged_quad_step<quads, by_order, hand_off, constant_below, false, false>(
+      lagged_quad_step<quads, by_order, hand_off, false, false>(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    lagged_quad_step<quads, by_order, hand_off, constant_below, false, true>(
+    lagged_quad_step<quads, by_order, hand_off, false, true>(
         xs, steps, t, t, v, tops, elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    lagged_quad_step<quads, by_order, hand_off, constant_below, true, true>(
+    lagged_quad_step<quads, by_order, hand_off, true, true>(
         xs, steps, t, t, v, tops, elements, handoff);
 }
 
@@ -275,14 +276,7 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
                   quads <= lagged_band_quads_most_vectors &&
                   steps - ramp >= lagged_band_quads_fewest_steps;
   if ((by_order || alone) && lagged) {
-    // the lowest band reads its constant neighbour once, in place
-    const Handoff from_ramp = handoff.after(ramp);
-    if (handoff.below_step == 0)
-      lagged_quads<quads, by_order, hand_off, true>(xs + ramp, steps - ramp, v,
-                                                    from_ramp);
-    else
-      lagged_quads<quads, by_order, hand_off, false>(xs + ramp, steps - ramp, v,
-                                                     from_ramp);
+    lagged_quads<quads, by_order, hand_off>(xs + ramp, steps - ramp, v, handoff.after(ramp));
   } else {
     for (int s = ramp; s < steps; ++s) {
       const __m256d xx = _mm256_set1_pd(xs[s]);
