@@ -6,12 +6,6 @@
 #include "sum_plan.h"
 #include "visibility.h"
 
-// Bands need the compiler's vector extensions (every gcc and clang R builds
-// with); elsewhere wide rows are swept in memory.
-#if defined(__GNUC__)
-#define CALVORN_HAVE_BAND_SWEEP 1
-#endif
-
 namespace calvorn {
 
 // The most steps of one tile, and so of the handoff array a caller provides.

@@ -7,7 +7,16 @@
 #ifndef CALVORN_SUM_PLAN_H
 #define CALVORN_SUM_PLAN_H
 
+#include <algorithm>
+
+#include "row_update.h"
 #include "visibility.h"
+
+// Bands need the compiler's vector extensions (every gcc and clang R builds
+// with); elsewhere wide rows are swept in memory.
+#if defined(__GNUC__)
+#define CALVORN_HAVE_BAND_SWEEP 1
+#endif
 
 namespace calvorn {
 
@@ -91,9 +100,61 @@ constexpr int lagged_pairs_most_vectors = 8;
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
 // in memory (not read through a reader). `widest`: quads may be taken (false
-// forces pairs, for comparisons).
-CALVORN_INTERNAL SumPlan plan_sum(int k, int n, bool in_place, bool widest,
-                                  CpuKnowledge cpu);
+// forces pairs, for comparisons). Inline, so that a small call, planned in
+// every call, pays for no more than the tests themselves.
+namespace plan_detail {
+
+// Whether AVX2 quads would pay for asking the processor, before it is asked.
+inline bool quads_worth_asking(int k, int m, int slots, double entries, bool answer_is_cheap) {
+#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(CALVORN_HAVE_AVX2_ROWS)
+  // the steps past the row's filling: m by order, k by gap
+  const int steady_steps = std::max(k, m);
+  const int fewest_steps = !answer_is_cheap ? lagged_quads_asking_cpuid_fewest_steps
+                           : k <= m         ? lagged_quads_fewest_steps_by_order
+                                            : lagged_quads_fewest_steps_by_gap;
+  const bool lagged = slots >= lagged_quads_fewest_slots && steady_steps >= fewest_steps;
+  if (answer_is_cheap)
+    return lagged ||
+           slots >= (k <= m ? quads_fewest_slots_by_order : quads_fewest_slots_by_gap);
+  return lagged || (slots >= quads_asking_cpuid_fewest_slots &&
+                    entries >= quads_asking_cpuid_fewest_entries);
+#else
+  // no quads are built here, so no answer would change the plan
+  (void)k, (void)m, (void)slots, (void)entries, (void)answer_is_cheap;
+  return false;
+#endif
+}
+
+}  // namespace plan_detail
+
+// Whether the plan for e(k, n) is the small table: asked first, and alone,
+// by every call, so that a small one decides at once.
+inline bool plan_is_small_table(int k, int n, bool in_place) {
+  return in_place && k + 1 <= small_table_most_slots &&
+         static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
+}
+
+inline SumPlan plan_sum(int k, int n, bool in_place, bool widest, CpuKnowledge cpu) {
+  if (plan_is_small_table(k, n, in_place))
+    return {SweepPath::small_table, BandVectors::pairs, false};
+  const int m = n - k;
+  const int slots = std::min(k, m) + 1;
+  const double entries = static_cast<double>(k) * (m + 1);
+  const bool worth_quads =
+      widest && plan_detail::quads_worth_asking(k, m, slots, entries, cpu.answer_is_cheap);
+  const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
+  const bool ask = worth_quads && !cpu.asked;
+  const BandVectors vectors = quads ? BandVectors::quads : BandVectors::pairs;
+  const bool wide = slots > scalar_registers_most_slots;
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+  // Narrower rows that take quads are banded too: lagged, they beat the
+  // scalar registers.
+  if (wide || quads) return {SweepPath::bands, vectors, ask};
+  return {SweepPath::scalar_registers, vectors, ask};
+#else
+  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask};
+#endif
+}
 
 }  // namespace calvorn
 

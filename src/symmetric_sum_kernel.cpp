@@ -241,14 +241,15 @@ SumStatus finished_sum(const SumInput& input, int n, double sum, double* result)
 
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                         RowVectors vectors) {
+  const bool in_place = input.elements != nullptr;
+  if (plan_is_small_table(k, n, in_place))
+    return finished_sum(input, n, small_table(input.elements, k, n), result);
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
-  const bool in_place = input.elements != nullptr, widest = vectors == RowVectors::widest;
+  const bool widest = vectors == RowVectors::widest;
   SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false});
   if (plan.ask_for_quads)
     plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu_has_avx2()});
-  if (plan.path == SweepPath::small_table)
-    return finished_sum(input, n, small_table(input.elements, k, n), result);
   // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
   // call the allocator; a larger one comes from the caller's scratch, or
   // else from the heap without exceptions, so a failed allocation is an
