@@ -45,6 +45,23 @@ table_select <- function(k, n, x) {
   e[[k + 1]]
 }
 
+# The same table the other way round, for k near n: row[d + 1] holds
+# e(j - d, j) for d = 0..n-k after step j, each formed as b * t + a from the
+# previous step's e(j - 1 - d, j - 1) and e(j - d, j - 1) (0 for d = 0, as the
+# recursion's e(j, j - 1)), and orders not yet reached hold e(0, j) = 1. It
+# costs (n - k + 1) per element, so the narrow rows by gap of a long sum can
+# be checked too.
+table_select_by_gap <- function(k, n, x) {
+  m <- n - k
+  row <- rep(1, m + 1)
+  for (j in seq_len(n)) {
+    d <- 0:min(m, j - 1)
+    prev <- row
+    row[d + 1] <- prev[d + 1] * x[[j]] + c(0, prev)[d + 1]
+  }
+  row[[m + 1]]
+}
+
 # What a sum that is not a number carries: the first NA or NaN of x[1..n] as
 # it is, or NaN when none is one and the arithmetic made it.
 nan_of_sum <- function(x, n) {

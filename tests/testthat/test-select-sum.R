@@ -61,6 +61,24 @@ test_that("rows of every width agree with the table, by order and by gap", {
   }
 })
 
+test_that("every width from 1 to 70 slots agrees with the table, by order and by gap", {
+  # A dense black-box grid: whatever shape each row takes, every width near
+  # the registers' and the vectors' sizes, over a hundred steps and over
+  # several hundred past the row's filling.
+  set.seed(70)
+  for (n in c(100, 700)) {
+    x <- runif(n, 0.5, 1.5)
+    for (w in 1:70) {
+      for (k in c(w - 1, n - (w - 1))) {
+        y <- x * exp(-lchoose(n, k) / max(k, 1))
+        expect_bits(native("Rf_select", as.integer(k), as.integer(n), y),
+                    if (k <= n / 2) table_select(k, n, y) else table_select_by_gap(k, n, y),
+                    label = sprintf("k = %d, n = %d", k, n))
+      }
+    }
+  }
+})
+
 test_that("narrow rows over many steps agree with the table", {
   # A grid of narrow widths over step counts from a few hundred to a few
   # thousand past the row's filling, by order and by gap, with a zero, a
