@@ -16,15 +16,20 @@ describe_value <- function(x) {
   paste0("of type \"", typeof(x), "\"")
 }
 
-# One number as given, with as many digits as it takes to read back as the
-# same double, so that 1 + 1e-15 shows as 1.000000000000001 and not as 1, and
-# 1e300 as 1e+300, not as 301 digits.
+# One number as given, so that it visibly differs from an allowed value: 15
+# significant digits, and more where those would round a fraction away, so
+# that 1 + 1e-15 shows as 1.000000000000001 and not as 1 (and 1e300 as
+# 1e+300, not as 301 digits). Decided by comparing printed forms, not by
+# reading them back, which would rest on R's decimal reading being correctly
+# rounded.
 describe_number <- function(v) {
   if (is.nan(v)) return("NaN")
   if (is.na(v)) return("NA")
   for (digits in 15:17) {
     shown <- format(v, digits = digits)
-    if (as.numeric(shown) == v) break
+    if (v == trunc(v)) break  # whole (or infinite): nothing to round away
+    whole_neighbours <- c(format(floor(v), digits = digits), format(ceiling(v), digits = digits))
+    if (!shown %in% whole_neighbours) break
   }
   shown
 }
