@@ -25,7 +25,8 @@
 // lane's neighbour from the lane below in vector G - 1 (one lane rotation a
 // step), its lowest lane the value handed up. Shifting slots within each
 // vector instead costs two lane-crossing shuffles a vector, which bound the
-// sweep at over twice this one's time per entry (measured on AMD Zen 3).
+// sweep at over twice this one's time per entry (DESIGN.md has the figures
+// behind this engine's choices).
 //
 // A band takes part in the steps of its window: by order, slot p is first
 // updated at step p and needed until step p + m; by gap, slot d first at
@@ -118,9 +119,6 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // multiply and add. In the first and the last 3 lag iterations some lanes
 // have no step: they are masked, and keep their slots. Each entry is still
 // formed from the same two operands; only independent entries change order.
-// Measured on AMD Zen 3 at n = 4000, by order: 9 to 48 slots take 1.1 to
-// 2.5 ns a step, against 2.2 to 2.7 for the scalars, the pairs or quads in
-// lockstep.
 //
 // What a lane needs from the lane below is what that lane held lag
 // iterations before, so both it and the lanes' elements are passed on
@@ -303,11 +301,10 @@ typedef long long mask_pair __attribute__((vector_size(16)));
 // lag + 1 iterations back (a store and a load of one double), the loop spans
 // G + lag + 1 iterations, and from lag = G + 2 a step costs no more than its
 // add (or the instructions it issues). Each entry is still formed from the
-// same two operands; only independent entries change order. Measured on AMD
-// Zen 3: a tenth to a seventh faster at 7 and 8 vectors, no faster at 9, and
-// slower from 10, where the instructions, not the latency, bound the step.
-// (Inlined into the band: out of line, on a 64-byte boundary, it lost its
-// gain.)
+// same two operands; only independent entries change order. It pays up to a
+// number of vectors the plan names, past which the instructions, not the
+// latency, bound the step. (Inlined into the band: out of line, on a 64-byte
+// boundary, it lost its gain.)
 constexpr int lag_pair_ring = 32;  // more than the largest lag + 1
 
 template <int pairs, bool by_order, bool hand_off, bool lane0_on, bool lane1_on>
