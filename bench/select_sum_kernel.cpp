@@ -265,10 +265,13 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
 std::set<std::pair<int, int>> plan_edges() {
   using calvorn::SumPlan;
   const auto same = [](const SumPlan& a, const SumPlan& b) {
-    return a.path == b.path && a.vectors == b.vectors && a.ask_for_quads == b.ask_for_quads;
+    return a.path == b.path && a.vectors == b.vectors &&
+           a.ask_for_quads == b.ask_for_quads;
   };
-  const calvorn::CpuKnowledge knowledge[] = {
-      {true, true, true}, {false, true, true}, {true, true, false}, {false, false, false}};
+  const calvorn::CpuKnowledge knowledge[] = {{true, true, true},
+                                             {false, true, true},
+                                             {true, true, false},
+                                             {false, false, false}};
   std::set<std::pair<int, int>> edges;
   for (const calvorn::CpuKnowledge& cpu : knowledge)
     for (bool in_place : {true, false})
@@ -288,7 +291,8 @@ std::set<std::pair<int, int>> plan_edges() {
             }
         for (int k : ks)
           for (int n = k + 1; n <= k + 4400; ++n)
-            if (!same(plan(k, n - 1), plan(k, n))) edges.insert({k, n - 1}), edges.insert({k, n});
+            if (!same(plan(k, n - 1), plan(k, n)))
+              edges.insert({k, n - 1}), edges.insert({k, n});
         for (int m : gaps)
           for (int k = 1; k <= 4400; ++k)
             if (!same(plan(k - 1, k - 1 + m), plan(k, k + m)))
@@ -441,8 +445,8 @@ int main(int argc, char** argv) {
   const Floors floors = measure_floors();
   // for the R benchmarks, which judge end-to-end calls against the same floors
   if (std::FILE* out = std::fopen("build/bench/floors.txt", "w")) {
-    std::fprintf(out, "%.6f %.6f %.6f\n", floors.compute_ns_per_entry, floors.add_latency_ns,
-                 floors.multiply_add_latency_ns);
+    std::fprintf(out, "%.6f %.6f %.6f\n", floors.compute_ns_per_entry,
+                 floors.add_latency_ns, floors.multiply_add_latency_ns);
     std::fclose(out);
   }
   std::printf(

@@ -61,7 +61,8 @@ struct Handoff {
   double below(int s) const { return below_slots[s * below_step]; }
   // The same from step s on.
   Handoff after(int s) const {
-    return {below_slots + s * below_step, below_step, above == nullptr ? nullptr : above + s};
+    return {below_slots + s * below_step, below_step,
+            above == nullptr ? nullptr : above + s};
   }
 };
 
@@ -207,11 +208,11 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     tops[(u - lag) & mask].d[3] = handoff.below(u);
   int t = 0;
   for (; t < 3 * lag; ++t)
-    lagged_quad_step<quads, by_order, hand_off, true, true>(
-        xs, steps, t, t, v, tops, elements, handoff);
+    lagged_quad_step<quads, by_order, hand_off, true, true>(xs, steps, t, t, v, tops,
+                                                            elements, handoff);
   for (; t % lag_quad_ring != 0 && t + lag < steps; ++t)
-    lagged_quad_step<quads, by_order, hand_off, false, false>(
-        xs, steps, t, t, v, tops, elements, handoff);
+    lagged_quad_step<quads, by_order, hand_off, false, false>(xs, steps, t, t, v, tops,
+                                                              elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
   for (; t + lag_quad_ring + lag <= steps; t += lag_quad_ring) {
@@ -222,11 +223,11 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
   for (; t < steps; ++t)
-    lagged_quad_step<quads, by_order, hand_off, false, true>(
-        xs, steps, t, t, v, tops, elements, handoff);
+    lagged_quad_step<quads, by_order, hand_off, false, true>(xs, steps, t, t, v, tops,
+                                                             elements, handoff);
   for (; t < steps + 3 * lag; ++t)
-    lagged_quad_step<quads, by_order, hand_off, true, true>(
-        xs, steps, t, t, v, tops, elements, handoff);
+    lagged_quad_step<quads, by_order, hand_off, true, true>(xs, steps, t, t, v, tops,
+                                                            elements, handoff);
 }
 
 // `steps` steps of a band of `width` slots (at most 4 * quads) starting at
@@ -267,14 +268,14 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   // rows within their range of quads, each over enough steps past its ramp
   // to repay the lanes' start and finish.
   const bool alone = !hand_off && handoff.below_step == 0;
-  const bool lagged =
-      alone ? quads <= lagged_lone_quads_most_vectors &&
-                  steps - ramp >= lagged_lone_quads_fewest_steps
-            : quads >= lagged_band_quads_fewest_vectors &&
-                  quads <= lagged_band_quads_most_vectors &&
-                  steps - ramp >= lagged_band_quads_fewest_steps;
+  const bool lagged = alone ? quads <= lagged_lone_quads_most_vectors &&
+                                  steps - ramp >= lagged_lone_quads_fewest_steps
+                            : quads >= lagged_band_quads_fewest_vectors &&
+                                  quads <= lagged_band_quads_most_vectors &&
+                                  steps - ramp >= lagged_band_quads_fewest_steps;
   if ((by_order || alone) && lagged) {
-    lagged_quads<quads, by_order, hand_off>(xs + ramp, steps - ramp, v, handoff.after(ramp));
+    lagged_quads<quads, by_order, hand_off>(xs + ramp, steps - ramp, v,
+                                            handoff.after(ramp));
   } else {
     for (int s = ramp; s < steps; ++s) {
       const __m256d xx = _mm256_set1_pd(xs[s]);
@@ -483,8 +484,8 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       // may be longer; such a band is the lowest and the top, and reads and
       // leaves nothing there.
       double* const above = b == top ? nullptr : handoff + t;
-      const Handoff band_handoff = a == lowest ? Handoff{&below_lowest, 0, above}
-                                               : Handoff{handoff + t, 1, above};
+      const Handoff band_handoff =
+          a == lowest ? Handoff{&below_lowest, 0, above} : Handoff{handoff + t, 1, above};
       if (b == top)
         Band<lanes, by_order, false>::run((b - a + lanes) / lanes, xs + t, to - from + 1,
                                           ramp, from - start, row + a, b - a + 1,

@@ -105,7 +105,8 @@ constexpr int lagged_pairs_most_vectors = 8;
 namespace plan_detail {
 
 // Whether AVX2 quads would pay for asking the processor, before it is asked.
-inline bool quads_worth_asking(int k, int m, int slots, double entries, bool answer_is_cheap) {
+CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, int slots, double entries,
+                                                bool answer_is_cheap) {
 #if defined(CALVORN_HAVE_BAND_SWEEP) && defined(CALVORN_HAVE_AVX2_ROWS)
   // the steps past the row's filling: m by order, k by gap
   const int steady_steps = std::max(k, m);
@@ -129,19 +130,20 @@ inline bool quads_worth_asking(int k, int m, int slots, double entries, bool ans
 
 // Whether the plan for e(k, n) is the small table: asked first, and alone,
 // by every call, so that a small one decides at once.
-inline bool plan_is_small_table(int k, int n, bool in_place) {
+CALVORN_INTERNAL inline bool plan_is_small_table(int k, int n, bool in_place) {
   return in_place && k + 1 <= small_table_most_slots &&
          static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
 }
 
-inline SumPlan plan_sum(int k, int n, bool in_place, bool widest, CpuKnowledge cpu) {
+CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, bool widest,
+                                         CpuKnowledge cpu) {
   if (plan_is_small_table(k, n, in_place))
     return {SweepPath::small_table, BandVectors::pairs, false};
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
-  const bool worth_quads =
-      widest && plan_detail::quads_worth_asking(k, m, slots, entries, cpu.answer_is_cheap);
+  const bool worth_quads = widest && plan_detail::quads_worth_asking(k, m, slots, entries,
+                                                                     cpu.answer_is_cheap);
   const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
   const bool ask = worth_quads && !cpu.asked;
   const BandVectors vectors = quads ? BandVectors::quads : BandVectors::pairs;

@@ -262,8 +262,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
     row = own_heap ? new (std::nothrow) double[slots]
                    : input.scratch.take(input.scratch.context, slots);
   if (row == nullptr) return SumStatus::no_memory;
-  const bool finished = k <= m ? sweep<true>(input, k, n, row, plan)
-                               : sweep<false>(input, k, n, row, plan);
+  const bool finished =
+      k <= m ? sweep<true>(input, k, n, row, plan) : sweep<false>(input, k, n, row, plan);
   const double sum = row[k <= m ? k : m];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
