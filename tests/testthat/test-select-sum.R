@@ -268,7 +268,10 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = -1, message = paste0(k_takes(), "-1.")),
     list(k = -Inf, message = paste0(k_takes(), "-Inf.")),
     list(k = 2^31, message = paste0(k_takes(), "2147483648.")),  # whole, but no 32-bit order
-    list(k = 1e300, message = paste0(k_takes(), "1e+300.")),  # not 301 digits
+    # not 301 digits; R under valgrind, whose floating point has no long
+    # double, prints it as 1.00000000000000e+300
+    list(k = 1e300, message = paste0("^", gsub("([().])", "\\\\\\1", k_takes()),
+                                     "1(\\.0+)?e\\+300\\.$"), regex = TRUE),
     list(k = Inf, message = paste0(k_takes(), "Inf.")),
     list(k = 1, n = -1, message = paste0(n_takes, "-1.")),
     list(k = 1, n = 4, message = paste0(n_takes, "4.")),
@@ -284,7 +287,8 @@ test_that("select_sum() checks its arguments before the call, each message once"
   for (case in bad) {
     x <- if (is.null(case$x)) 1:3 else case$x
     call <- if (is.null(case$n)) quote(select_sum(x, case$k)) else quote(select_sum(x, case$k, case$n))
-    expect_error(eval(call), case$message, fixed = TRUE, label = deparse(case[names(case) != "message"]))
+    expect_error(eval(call), case$message, fixed = is.null(case$regex),
+                 label = deparse(case[names(case) != "message"]))
   }
   # a missing k is reported by select_sum() itself
   expect_error(select_sum(1:3), 'argument "k" is missing, with no default')
