@@ -17,7 +17,8 @@ sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's own bits
 system.time(big <- select_sum(runif(4000, 0.5, 1.5), 2000))  # no recursion, no hang
 # (a sum that runs long answers Ctrl-C at once, as R's own loops do)
 
-# 3. Indexed names: a stem and numbers, or the first reason they don't fit.
+# 3. Indexed names: a stem and numbers, or why and where the first name fails
+#    ($failed_at); a success never carries a missing number.
 scan_varname(c("beta1", "beta2", "beta10"))
 scan_varname(c("x1.5", "x2.25"))
 scan_varname(c("x1", "y2"))
