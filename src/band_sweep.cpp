@@ -128,7 +128,9 @@ __attribute__((always_inline)) inline void store_band(const Vector (&v)[vectors]
 // of that reload coming from a double set once (the constant below the band)
 // or set for that iteration (its element). A store is read back only long
 // after it is done, so no reload waits on a store it covers only in part.
-constexpr int lag_quad_ring = 16;  // more than the largest lag
+// The ring's slots: more than the largest lag, and each whole turn of it is
+// unrolled. By gap the lag is 6, and a ring of 8 halves that code.
+constexpr int lag_quad_ring(bool by_order) { return by_order ? 16 : 8; }
 
 // Lane 0's value from below is set this many iterations before it is read.
 constexpr int lag_below_ahead = 4;
@@ -136,8 +138,8 @@ constexpr int lag_below_ahead = 4;
 constexpr int quad_lag(int quads, bool by_order) {
   return !by_order ? 6 : quads + 3 > 12 ? quads + 3 : 12;
 }
-static_assert(quad_lag(lagged_lone_quads_most_vectors, true) < lag_quad_ring &&
-                  quad_lag(lagged_lone_quads_most_vectors, false) < lag_quad_ring,
+static_assert(quad_lag(lagged_lone_quads_most_vectors, true) < lag_quad_ring(true) &&
+                  quad_lag(lagged_lone_quads_most_vectors, false) < lag_quad_ring(false),
               "the ring holds a lag");
 
 struct alignas(64) LagSlot {
@@ -156,7 +158,7 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quad_step(
     const double* xs, int steps, int t, int slot, __m256d (&v)[quads], LagSlot* tops,
     LagSlot* elements, const Handoff& handoff) {
   constexpr int lag = quad_lag(quads, by_order);
-  constexpr int mask = lag_quad_ring - 1;
+  constexpr int ring = lag_quad_ring(by_order), mask = ring - 1;
   // {x[t], x[t - lag], x[t - 2 lag], x[t - 3 lag]}, and the same lag
   // iterations on
   const __m256d xx = _mm256_loadu_pd(elements[slot & mask].d + 3);
@@ -195,10 +197,10 @@ template <int quads, bool by_order, bool hand_off>
 __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
     const double* xs, int steps, __m256d (&v)[quads], const Handoff& handoff) {
   constexpr int lag = quad_lag(quads, by_order);
-  constexpr int mask = lag_quad_ring - 1;
-  LagSlot tops[lag_quad_ring], elements[lag_quad_ring];
+  constexpr int ring = lag_quad_ring(by_order), mask = ring - 1;
+  LagSlot tops[ring], elements[ring];
   // Lanes without a step read these too, and are masked: defined values.
-  for (int u = 0; u < lag_quad_ring; ++u) {
+  for (int u = 0; u < ring; ++u) {
     tops[u].d[3] = handoff.below(0);
     _mm256_store_pd(tops[u].d + 4, v[quads - 1]);
     elements[u].d[3] = xs[std::min(u, steps - 1)];
@@ -210,15 +212,15 @@ __attribute__((target("avx2"), always_inline)) inline void lagged_quads(
   for (; t < 3 * lag; ++t)
     lagged_quad_step<quads, by_order, hand_off, true, true>(xs, steps, t, t, v, tops,
                                                             elements, handoff);
-  for (; t % lag_quad_ring != 0 && t + lag < steps; ++t)
+  for (; t % ring != 0 && t + lag < steps; ++t)
     lagged_quad_step<quads, by_order, hand_off, false, false>(xs, steps, t, t, v, tops,
                                                               elements, handoff);
   // Whole turns of the ring, unrolled, so that every slot's address is a
   // constant: the index arithmetic had bound the step.
-  for (; t + lag_quad_ring + lag <= steps; t += lag_quad_ring) {
+  for (; t + ring + lag <= steps; t += ring) {
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
-    for (int i = 0; i < lag_quad_ring; ++i)
+    for (int i = 0; i < ring; ++i)
       lagged_quad_step<quads, by_order, hand_off, false, false>(
           xs + t, steps, i, i, v, tops, elements, from_here);
   }
