@@ -47,8 +47,8 @@
 #'   of at most 2147483647).
 #' @return A double vector with one sum per element of `k`. The native routine
 #'   behind it, called through `.Call("Rf_select", k, n, x, PACKAGE =
-#'   "calvorn")` with arguments outside these limits, returns `NA_real_`
-#'   (an empty or negative `k`, an empty or missing `n`, or `n > length(x)`);
+#'   "calvorn")` with arguments outside these limits, returns `NA_real_` for
+#'   an empty or negative `k`, an empty or missing `n`, or `n > length(x)`;
 #'   a negative `n` gives 1 for `k = 0` and 0 otherwise.
 #' @seealso `psychotools::elementary_symmetric_functions()`, which computes
 #'   every order at once from item difficulties.

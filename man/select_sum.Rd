@@ -18,8 +18,8 @@ of at most 2147483647).}
 }
 \value{
 A double vector with one sum per element of \code{k}. The native routine
-behind it, called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, returns \code{NA_real_}
-(an empty or negative \code{k}, an empty or missing \code{n}, or \code{n > length(x)});
+behind it, called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, returns \code{NA_real_} for
+an empty or negative \code{k}, an empty or missing \code{n}, or \code{n > length(x)};
 a negative \code{n} gives 1 for \code{k = 0} and 0 otherwise.
 }
 \description{
