@@ -80,10 +80,14 @@ scan_varname <- function(names) {
   }
   names <- as_name_vector(names)
   scanned <- .Call(.c_scan_varname, names)
-  failed <- is.na(scanned[[2L]][[1L]]) && length(names) > 0L
+  failed <- length(names) > 0L && scan_failed(scanned)
   list(stem = scanned[[1L]], numbers = scanned[[2L]],
        failed_at = if (failed) first_failing_name(names) else NA_integer_)
 }
+
+# Whether the scanner's result is a failure: its numbers are then NA_real_,
+# and a success never carries a missing number.
+scan_failed <- function(scanned) is.na(scanned[[2L]][[1L]])
 
 # Where a family that fails fails. Each name is tested on its own against the
 # first name's stem, so with the first name sound, the first failure lies in
@@ -92,7 +96,7 @@ scan_varname <- function(names) {
 # position, and halving the window that fails pins it down; the scanner's own
 # tests decide every step, so nothing here restates them.
 first_failing_name <- function(names) {
-  fails <- function(family) is.na(.Call(.c_scan_varname, family)[[2L]][[1L]])
+  fails <- function(family) scan_failed(.Call(.c_scan_varname, family))
   if (fails(names[1L])) return(1L)
   count <- as.double(length(names))
   lo <- 2

@@ -266,8 +266,8 @@ __attribute__((target("avx2"))) void band_in_quads(const double* xs, int steps, 
   }
   // A band runs its lanes lagged as the plan's thresholds say (sum_plan.h):
   // a row of one band (the lowest, reading a constant, and the top, handing
-  // nothing on) of few enough quads, and by order the full bands of wider
-  // rows within their range of quads, each over enough steps past its ramp
+  // nothing on) of few enough quads, and by order every band of a wider
+  // row within its range of quads, each over enough steps past its ramp
   // to repay the lanes' start and finish.
   const bool alone = !hand_off && handoff.below_step == 0;
   const bool lagged = alone ? quads <= lagged_lone_quads_most_vectors &&

@@ -88,7 +88,7 @@ constexpr int band_vectors_most = 13;
 
 // Lagged lanes. A row of one band of quads of at most this many vectors runs
 // its lanes lagged over a tile of at least this many steps past its ramp.
-// By order, the full bands of wider rows lag when they have this range of
+// By order, every band of a wider row lags when it has this range of
 // vectors and this many steps. By order, a band of pairs lags its second
 // lane when it has at most this many vectors and four lags of steps.
 constexpr int lagged_lone_quads_most_vectors = 12;
