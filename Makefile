@@ -60,7 +60,8 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
-KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/row_update.cpp src/cpu_features.cpp
+KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/band_pairs.cpp src/band_quads.cpp \
+	src/row_update.cpp src/cpu_features.cpp
 # Built with R's own compiler and flags (R CMD config), as R builds the package.
 bench-kernel: | deps
 	@mkdir -p build/bench

@@ -38,6 +38,15 @@ template <bool by_order>
 CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0,
                                   int steps, int k, int m, double* row, double* handoff);
 
+// The same in pairs (band_pairs.cpp) and in AVX2 quads (band_quads.cpp), the
+// band engine (band_engine.h) built once for each.
+template <bool by_order>
+CALVORN_INTERNAL void tile_in_pairs(const double* xs, int j0, int steps, int k, int m,
+                                    double* row, double* handoff);
+template <bool by_order>
+CALVORN_INTERNAL void tile_in_quads(const double* xs, int j0, int steps, int k, int m,
+                                    double* row, double* handoff);
+
 }  // namespace calvorn
 
 #endif

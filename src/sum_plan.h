@@ -9,13 +9,19 @@
 
 #include <algorithm>
 
-#include "row_update.h"
 #include "visibility.h"
 
 // Bands need the compiler's vector extensions (every gcc and clang R builds
 // with); elsewhere wide rows are swept in memory.
 #if defined(__GNUC__)
 #define CALVORN_HAVE_BAND_SWEEP 1
+#endif
+
+// Bands of AVX2 quads are built on x86-64, but not on Windows: gcc there
+// cannot promise the 32-byte stack alignment that AVX spills assume (GCC bug
+// 54412), so it keeps the pairs.
+#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(__x86_64__) && !defined(_WIN32)
+#define CALVORN_HAVE_AVX2_ROWS 1
 #endif
 
 namespace calvorn {
@@ -77,26 +83,89 @@ constexpr double quads_asking_cpuid_fewest_entries = 32768.0;
 constexpr int quads_asking_cpuid_fewest_slots = 29;
 constexpr int lagged_quads_asking_cpuid_fewest_steps = 4096;
 
-// --- Thresholds of the band engine -----------------------------------------
+// --- The bands of a row --------------------------------------------------
 // These count a band's vectors (registers), not slots: a band of v vectors
-// holds v pairs or v quads of slots.
+// of L lanes holds L v slots.
 
 // The most vectors of one band: 13, with the element and the wrapped
-// neighbour, fill the 16 vector registers of x86-64. A row is cut into as
-// few bands as hold it at this width, all of one width but the top one.
+// neighbour, fill the 16 vector registers of x86-64. A band of fewer is
+// bound by the latency of a step, not by the pipes, so a row is cut into as
+// few bands as hold it at this width.
 constexpr int band_vectors_most = 13;
 
-// Lagged lanes. A row of one band of quads of at most this many vectors runs
-// its lanes lagged over a tile of at least this many steps past its ramp.
-// By order, every band of a wider row lags when it has this range of
-// vectors and this many steps. By order, a band of pairs lags its second
-// lane when it has at most this many vectors and four lags of steps.
+// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
+// few bands as hold it at band_vectors_most vectors, its vectors shared out
+// as evenly as they go, the one more at the bottom. The lowest `wider` bands
+// have vectors + 1 vectors, the others `vectors`; the top band holds what
+// is left of the slots, its last vector perhaps in part.
+struct BandLayout {
+  int bands;
+  int vectors;
+  int wider;
+};
+
+CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, int width) {
+  const int total = std::max(1, (width + lanes - 1) / lanes);
+  const int bands = (total + band_vectors_most - 1) / band_vectors_most;
+  return {bands, total / bands, total % bands};
+}
+
+// A row of b >= 2 bands has more than 13 (b - 1) vectors, so each of its
+// bands has at least 7. A row of one band is as wide as the plan sends to
+// bands: quads from lagged_quads_fewest_slots, pairs past the scalar
+// registers. No band narrower than these is built.
+constexpr int band_vectors_fewest_in_row = (band_vectors_most + 2) / 2;
+CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
+  // the slots a band sweeps: 1..k by order, 0..m by gap
+  return ((lanes == 4 ? lagged_quads_fewest_slots : scalar_registers_most_slots + 1) -
+          (by_order ? 1 : 0) + lanes - 1) /
+         lanes;
+}
+
+// Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
+// band of quads of at most this many vectors runs its lanes lagged over a
+// tile of at least this many steps past its ramp. By order, every band of a
+// wider row lags when it has this range of vectors and this many steps. By
+// order, a band of pairs lags its lanes when it has at most this many
+// vectors and this many steps.
 constexpr int lagged_lone_quads_most_vectors = 12;
 constexpr int lagged_lone_quads_fewest_steps = 128;
 constexpr int lagged_band_quads_fewest_vectors = 7;
 constexpr int lagged_band_quads_most_vectors = 11;
 constexpr int lagged_band_quads_fewest_steps = 512;
 constexpr int lagged_pairs_most_vectors = 8;
+constexpr int lagged_pairs_fewest_steps = 40;
+
+// Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
+// only those bands are built with lagged lanes.
+CALVORN_INTERNAL constexpr bool plan_band_may_lag(int lanes, bool by_order, int vectors) {
+  return lanes == 4 ? vectors <= std::max(lagged_lone_quads_most_vectors,
+                                          by_order ? lagged_band_quads_most_vectors : 0)
+                    : by_order && vectors <= lagged_pairs_most_vectors;
+}
+
+// The same for a band of a row of two or more bands.
+CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_order,
+                                                       int vectors) {
+  return by_order && (lanes == 4 ? vectors >= lagged_band_quads_fewest_vectors &&
+                                       vectors <= lagged_band_quads_most_vectors
+                                 : vectors <= lagged_pairs_most_vectors);
+}
+
+// Whether a band of `vectors` vectors of `lanes` lanes runs lagged over
+// `steps` steps past its ramp; `alone`: it is its row's only band.
+CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
+                                              int vectors, int steps) {
+  if (!plan_band_may_lag(lanes, by_order, vectors)) return false;
+  if (lanes == 4)
+    return alone ? vectors <= lagged_lone_quads_most_vectors &&
+                       steps >= lagged_lone_quads_fewest_steps
+                 : by_order && vectors >= lagged_band_quads_fewest_vectors &&
+                       vectors <= lagged_band_quads_most_vectors &&
+                       steps >= lagged_band_quads_fewest_steps;
+  return by_order && vectors <= lagged_pairs_most_vectors &&
+         steps >= lagged_pairs_fewest_steps;
+}
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
 // in memory (not read through a reader). `widest`: quads may be taken (false

@@ -157,7 +157,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   const bool banded = plan.path == SweepPath::bands;
   alignas(32) double handoff[band_tile_steps];
-  const int tile_most = band_tile_most_steps(plan.vectors, k, m);
+  const int tile_most = banded ? band_tile_most_steps(plan.vectors, k, m) : 0;
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
   for (int done = 0; done < n;) {

@@ -1,0 +1,425 @@
+// The band engine: one sweep of a row cut into bands, each held in vector
+// registers, written once over a lane type and built once per lane type, by
+// band_pairs.cpp (two lanes: SSE2, NEON) and band_quads.cpp (four: AVX2).
+// Everything here has internal linkage, so that the AVX2 build of a helper
+// can never stand in for the other build's at link time.
+//
+// A row is cut into bands of slots, from the bottom up (plan_bands). Each
+// band is swept over all the steps of a tile that it takes part in; the one
+// value a band needs from below at each step, the top slot of the band below
+// at the step before, is handed up through memory: handoff[t] holds it for
+// step j0 + t of the tile, and each band, reading it, leaves its own top slot
+// there for the band above (the lowest band reads its constant neighbour,
+// slot 0 or the + 0.0, in place). So the row costs no store and no reload per
+// slot and step, only per band and step. Every entry is still formed from the
+// same two operands, product rounded, then the sum.
+//
+// Each lane of a band's vectors holds a chunk of the band: with L lanes and
+// G vectors, lane l holds the slots l * G .. l * G + G - 1, so vector g holds
+// slot g of every chunk. The slot below each slot of vector g is then the
+// same lane of vector g - 1, with no shuffle at all; only vector 0 takes each
+// lane's neighbour from the lane below in vector G - 1, its lowest lane the
+// value handed up (DESIGN.md has the figures behind this layout).
+//
+// A band takes part in the steps of its window: by order, slot p is first
+// updated at step p and needed until step p + m; by gap, slot d first at
+// step d + 1 and needed until step d + k. In the band's first steps (its
+// ramp) its upper slots wait for their first update: there each slot is
+// masked until its turn, since a register step would form 0 * x, NaN for an
+// infinite x, or by gap change the constant 1 such a slot holds (by order,
+// a ramp of finite elements needs no masks: see tile_in_bands). Past its
+// window a band stops; what it leaves for the band above there is never
+// needed, since an entry no longer needed feeds only entries no longer
+// needed.
+//
+// A lane type gives the engine its vectors and the few operations that
+// differ between them:
+//   lanes, Vector, Mask           doubles per vector, a vector, a lane choice
+//   splat(x), load(p), store(p, v), lane_index()    ({0, 1, .., lanes - 1})
+//   gather(p, stride)             {p[0], p[stride], .., p[(lanes - 1) stride]}
+//   step<by_order>(same, shifted, x)   an entry from its two operands: the
+//                                      product rounded, then the sum
+//   shift_in(below, top)          {below, top[0], .., top[lanes - 2]}
+//   top_lane(v)                   v[lanes - 1]
+//   up_to(v, b), within(v, lo, hi)     the lanes where v <= b, lo <= v < hi
+//   select(mask, a, b)            a where mask, b elsewhere
+#ifndef CALVORN_BAND_ENGINE_H
+#define CALVORN_BAND_ENGINE_H
+
+#include <algorithm>
+#include <cstring>
+
+#include "band_sweep.h"
+#include "sum_plan.h"
+
+namespace calvorn {
+namespace {
+
+// What a band reads from below and leaves for the band above, step s of its
+// steps: below(s) is the slot under its lowest before step s (for the lowest
+// band a constant, read in place: below_step 0), hand_up(s, top) leaves its
+// top slot before step s. The top band hands nothing on: it leaves every
+// top slot in one double that nothing reads (above_step 0), so that a tile
+// of a row of one band, longer than the handoff array, forms no pointer past
+// it, and no step tests for it.
+struct Handoff {
+  const double* below_slots;
+  int below_step;
+  double* above;
+  int above_step;
+  double below(int s) const { return below_slots[s * below_step]; }
+  void hand_up(int s, double top) const { above[s * above_step] = top; }
+  // The same from step s on.
+  Handoff after(int s) const {
+    return {below_slots + s * below_step, below_step, above + s * above_step, above_step};
+  }
+};
+
+// One band's part of a tile: `steps` steps from xs[0], over the band's
+// `width` slots from slots[0]. In the first `ramp` steps only the slots at
+// most `reached` + s above the band's lowest take part in step s. `lagged`:
+// the plan runs its lanes lagged past the ramp.
+struct BandWork {
+  const double* xs;
+  int steps;
+  int ramp;
+  int reached;
+  double* slots;
+  int width;
+  Handoff handoff;
+  bool lagged;
+};
+
+// A band's slots slots[0..width) held in `vectors` vectors: lane l of
+// vector g holds slot l * vectors + g (0.0 past the top: padding, never read
+// by a real slot), and back. Each vector is built from scalar loads and
+// taken apart into scalar stores, with no array between: a vector loaded
+// from scalar stores just made waits for them to reach the cache, and the
+// old element loops with their bounds tests had cost a band of a
+// 200-element sum a tenth of its time.
+template <typename Lanes, int vectors>
+__attribute__((always_inline)) inline void load_band(
+    const double* slots, int width, typename Lanes::Vector (&v)[vectors]) {
+  constexpr int all = Lanes::lanes * vectors;
+  double padded[all];
+  if (width < all) {
+    std::memcpy(padded, slots, sizeof(double) * width);
+    std::memset(padded + width, 0, sizeof(double) * (all - width));
+    slots = padded;
+  }
+#pragma GCC unroll 16
+  for (int g = 0; g < vectors; ++g) v[g] = Lanes::gather(slots + g, vectors);
+}
+template <typename Lanes, int vectors>
+__attribute__((always_inline)) inline void store_band(
+    const typename Lanes::Vector (&v)[vectors], int width, double* slots) {
+  constexpr int all = Lanes::lanes * vectors;
+  double padded[all];
+  double* const out = width < all ? padded : slots;
+#pragma GCC unroll 16
+  for (int g = 0; g < vectors; ++g)
+#pragma GCC unroll 4
+    for (int l = 0; l < Lanes::lanes; ++l) out[l * vectors + g] = v[g][l];
+  if (width < all) std::memcpy(slots, padded, sizeof(double) * width);
+}
+
+// One step of every vector of the band, from the top down, vector 0 from
+// `below`.
+template <typename Lanes, int vectors, bool by_order>
+__attribute__((always_inline)) inline void step_band(typename Lanes::Vector (&v)[vectors],
+                                                     typename Lanes::Vector below,
+                                                     typename Lanes::Vector xx) {
+#pragma GCC unroll 16
+  for (int q = vectors - 1; q >= 0; --q)
+    v[q] = Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+}
+
+// The ramp's steps, each slot masked until its turn, and then the steps in
+// lockstep: each starts from {handed up, top of chunk 0, .., top of chunk
+// L - 2}, made from the step's starting values, and hands its own top slot
+// on (`hands_up`: to a band above). Each has a loop of its own: the masks
+// in the main loop would cost it a quarter of its speed.
+template <typename Lanes, int vectors, bool by_order>
+__attribute__((always_inline)) inline void ramp_steps(typename Lanes::Vector (&v)[vectors],
+                                                      const BandWork& w) {
+  typedef typename Lanes::Vector Vector;
+  const Vector chunk_base = Lanes::lane_index() * Lanes::splat(vectors);
+  for (int s = 0; s < w.ramp; ++s) {
+    const Vector xx = Lanes::splat(w.xs[s]);
+    const Vector below = Lanes::shift_in(w.handoff.below(s), v[vectors - 1]);
+    w.handoff.hand_up(s, Lanes::top_lane(v[vectors - 1]));
+    const double limit = w.reached + s;
+#pragma GCC unroll 16
+    for (int q = vectors - 1; q >= 0; --q) {
+      const Vector next =
+          Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
+      v[q] = Lanes::select(Lanes::up_to(chunk_base + Lanes::splat(q), limit), next, v[q]);
+    }
+  }
+}
+template <typename Lanes, int vectors, bool by_order, bool hands_up>
+__attribute__((always_inline)) inline void lockstep_steps(
+    typename Lanes::Vector (&v)[vectors], const BandWork& w) {
+  for (int s = w.ramp; s < w.steps; ++s) {
+    const typename Lanes::Vector below =
+        Lanes::shift_in(w.handoff.below(s), v[vectors - 1]);
+    if (hands_up) w.handoff.hand_up(s, Lanes::top_lane(v[vectors - 1]));
+    step_band<Lanes, vectors, by_order>(v, below, Lanes::splat(w.xs[s]));
+  }
+}
+
+// Lagged lanes: lane l of the band runs l * lag steps behind lane 0. In
+// lockstep, each step of a lane's lowest slot waits for the top slot of the
+// lane below at the step before, so the loop through the lanes' wrap costs a
+// multiply and an add of latency a step (by order; by gap the same loop runs
+// beside each slot's own chain of a multiply and an add). Lagged, a lane
+// takes that slot from lag iterations back. By order the loop then spans
+// vectors + lag iterations for `vectors` multiplies and adds (a value climbs
+// one vector an iteration, through the product), a store and a reload, so
+// with a lag of vectors + 3 a step costs about one add of latency (and at
+// least 12 iterations of lag: with fewer, the reloads below wait for their
+// stores). By gap a value climbs through the add alone, and an iteration
+// takes each slot's own chain of a multiply and an add, twice as long, so
+// the loop never binds and a lag of 6 at any width gives the stores the same
+// time: a step costs about that chain's multiply and add. In the first and
+// the last (L - 1) lag iterations some lanes have no step: they are masked,
+// and keep their slots. Each entry is still formed from the same two
+// operands; only independent entries change order.
+//
+// What a lane needs from the lane below is what that lane held lag
+// iterations before, so both it and the lanes' elements are passed on
+// through memory with no shuffle: each iteration stores a vector one double
+// above where it is read back lag iterations later, the lowest lane's part
+// of that reload coming from a double set for that iteration (the value
+// from below, or its element). A store is read back only long after it is
+// done, so no reload waits on a store it covers only in part.
+constexpr int lane_lag(int vectors, bool by_order) {
+  return !by_order ? 6 : vectors + 3 > 12 ? vectors + 3 : 12;
+}
+
+// Lane 0's value from below is set this many iterations before it is read.
+constexpr int lag_below_ahead = 4;
+
+// The slots that pass values on, one an iteration, in a ring: iteration t
+// reads its slot and the one lag back, and writes the one lag ahead. Each
+// holds the band's top vector at top[L..2L) and the value coming into lane 0
+// just below it, at top[L - 1], and likewise the lanes' elements; aligned to
+// its size, so that no reload crosses a cache line. The ring holds more
+// slots than the largest lag, and the steady iterations run in whole turns
+// of it, unrolled, so that every slot's address is a constant: the index
+// arithmetic had bound the step. By gap the lag is 6, and a ring of 8 halves
+// that code.
+constexpr int lag_ring(bool by_order) { return by_order ? 16 : 8; }
+static_assert(lane_lag(lagged_lone_quads_most_vectors, true) < lag_ring(true) &&
+                  lane_lag(lagged_lone_quads_most_vectors, false) < lag_ring(false),
+              "the ring holds a lag");
+
+template <int lanes>
+struct alignas(16 * lanes) LagSlot {
+  double top[2 * lanes];
+  double element[2 * lanes];
+};
+
+// Iteration t, whose ring slot is `slot` (t or, in an unrolled turn, t's
+// place in it: a constant).
+template <typename Lanes, int vectors, bool by_order, bool hands_up, bool masked, bool near_end>
+__attribute__((always_inline)) inline void lagged_step(
+    const double* xs, int steps, int t, int slot, LagSlot<Lanes::lanes>* ring,
+    typename Lanes::Vector (&v)[vectors], const Handoff& handoff) {
+  typedef typename Lanes::Vector Vector;
+  constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
+  constexpr int mask = lag_ring(by_order) - 1;
+  constexpr int spread = (lanes - 1) * lag;  // how far the top lane runs behind
+  LagSlot<lanes>& here = ring[slot & mask];
+  LagSlot<lanes>& ahead = ring[(slot + lag) & mask];
+  // {x[t], x[t - lag], ..}, and the same lag iterations on
+  const Vector xx = Lanes::load(here.element + lanes - 1);
+  Lanes::store(ahead.element + lanes, xx);
+  ahead.element[lanes - 1] = xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
+  // {below the band, the tops of lanes 0 .. L - 2 lag iterations back}; a
+  // constant below (the lowest band's) is in every slot from the start, and
+  // the branch that skips setting it again goes the same way every time (a
+  // band that lags only alone has no other)
+  if (plan_band_may_lag_in_row(lanes, by_order, vectors) && handoff.below_step != 0)
+    ring[(slot + lag_below_ahead - lag) & mask].top[lanes - 1] = handoff.below(
+        near_end ? std::min(t + lag_below_ahead, steps - 1) : t + lag_below_ahead);
+  const Vector below = Lanes::load(ring[(slot - lag) & mask].top + lanes - 1);
+  Lanes::store(here.top + lanes, v[vectors - 1]);
+  if (hands_up && (!masked || t >= spread))
+    handoff.hand_up(t - spread, here.top[2 * lanes - 1]);
+  if (masked) {
+    // the step each lane is at, and whether it has one
+    const Vector at = Lanes::splat(t) - Lanes::lane_index() * Lanes::splat(lag);
+    const typename Lanes::Mask active = Lanes::within(at, 0.0, steps);
+#pragma GCC unroll 16
+    for (int q = vectors - 1; q >= 0; --q)
+      v[q] = Lanes::select(
+          active, Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx), v[q]);
+  } else {
+    step_band<Lanes, vectors, by_order>(v, below, xx);
+  }
+}
+
+// `steps` steps of a band in lagged lanes, from v[] and back; `hands_up`:
+// the band hands its top slot up to another.
+template <typename Lanes, int vectors, bool by_order, bool hands_up>
+__attribute__((always_inline)) inline void lagged_steps(const double* xs, int steps,
+                                                        typename Lanes::Vector (&v)[vectors],
+                                                        const Handoff& handoff) {
+  constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
+  constexpr int ring_slots = lag_ring(by_order), mask = ring_slots - 1;
+  constexpr int spread = (lanes - 1) * lag;
+  LagSlot<lanes> ring[ring_slots];
+  // Lanes without a step read these too, and are masked: defined values.
+  for (int u = 0; u < ring_slots; ++u) {
+    ring[u].top[lanes - 1] = handoff.below(0);
+    Lanes::store(ring[u].top + lanes, v[vectors - 1]);
+    ring[u].element[lanes - 1] = xs[std::min(u, steps - 1)];
+    Lanes::store(ring[u].element + lanes, Lanes::splat(xs[0]));
+  }
+  for (int u = 0; u < lag_below_ahead; ++u)
+    ring[(u - lag) & mask].top[lanes - 1] = handoff.below(std::min(u, steps - 1));
+  int t = 0;
+  for (; t < spread; ++t)
+    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t, ring, v,
+                                                                handoff);
+  for (; t % ring_slots != 0 && t + lag < steps; ++t)
+    lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs, steps, t, t, ring, v,
+                                                                  handoff);
+  for (; t + ring_slots + lag <= steps; t += ring_slots) {
+    const Handoff from_here = handoff.after(t);
+#pragma GCC unroll 16
+    for (int u = 0; u < ring_slots; ++u)
+      lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs + t, steps, u, u, ring,
+                                                                    v, from_here);
+  }
+  for (; t < steps; ++t)
+    lagged_step<Lanes, vectors, by_order, hands_up, false, true>(xs, steps, t, t, ring, v,
+                                                                 handoff);
+  for (; t < steps + spread; ++t)
+    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t, ring, v,
+                                                                handoff);
+}
+
+// One band's part of a tile, in `vectors` vectors.
+template <typename Lanes, int vectors, bool by_order>
+void sweep_band(const BandWork& w) {
+  typename Lanes::Vector v[vectors];
+  load_band<Lanes, vectors>(w.slots, w.width, v);
+  ramp_steps<Lanes, vectors, by_order>(v, w);
+  // Each phase is built with and without handing up where both can happen:
+  // a test per step, or a store to a double that nothing reads, cost the
+  // sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
+  constexpr int lanes = Lanes::lanes;
+  constexpr bool may_hand_up = vectors >= band_vectors_fewest_in_row;
+  const bool hands_up = may_hand_up && w.handoff.above_step != 0;
+  const Handoff past_ramp = w.handoff.after(w.ramp);
+  if (plan_band_may_lag_in_row(lanes, by_order, vectors) && w.lagged && hands_up)
+    lagged_steps<Lanes, vectors, by_order, true>(w.xs + w.ramp, w.steps - w.ramp, v,
+                                                 past_ramp);
+  else if (plan_band_may_lag(lanes, by_order, vectors) && w.lagged)
+    lagged_steps<Lanes, vectors, by_order, false>(w.xs + w.ramp, w.steps - w.ramp, v,
+                                                  past_ramp);
+  else if (hands_up)
+    lockstep_steps<Lanes, vectors, by_order, may_hand_up>(v, w);
+  else
+    lockstep_steps<Lanes, vectors, by_order, false>(v, w);
+  store_band<Lanes, vectors>(v, w.width, w.slots);
+}
+
+// The band's sweep for a number of vectors known only at run time, built
+// for every number the plan can give (band_vectors_fewest up to
+// band_vectors_most); the narrowest also holds any narrower band, in
+// padding.
+template <typename Lanes, bool by_order, int vectors = band_vectors_most>
+struct BandOfVectors {
+  static void run(int g, const BandWork& w) {
+    if (g < vectors && vectors > band_vectors_fewest(Lanes::lanes, by_order))
+      return BandOfVectors<Lanes, by_order,
+                           (vectors > band_vectors_fewest(Lanes::lanes, by_order)
+                                ? vectors - 1
+                                : vectors)>::run(g, w);
+    sweep_band<Lanes, vectors, by_order>(w);
+  }
+};
+
+// True when every one of xs[0..count) is finite: x - x is then +0, and NaN
+// for an infinity or a NaN. Four running sums, so that the check costs about
+// an add's latency per four elements.
+inline bool all_finite(const double* xs, int count) {
+  double low = 0.0, high = 0.0, low2 = 0.0, high2 = 0.0;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    low += xs[i] - xs[i];
+    high += xs[i + 1] - xs[i + 1];
+    low2 += xs[i + 2] - xs[i + 2];
+    high2 += xs[i + 3] - xs[i + 3];
+  }
+  double rest = 0.0;
+  for (; i < count; ++i) rest += xs[i] - xs[i];
+  return low + high + low2 + high2 + rest == 0.0;
+}
+
+// Steps j0 .. j0 + steps - 1 of the row, band by band from the bottom up, as
+// banded_tile (band_sweep.h) says.
+template <typename Lanes, bool by_order>
+void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* row,
+                   double* handoff) {
+  constexpr int lanes = Lanes::lanes;
+  const int lowest = by_order ? 1 : 0, top = by_order ? k : m;
+  const int late = by_order ? 0 : 1;   // a slot's first update comes this late
+  const int reach = by_order ? m : k;  // and it is needed this long after its slot
+  const int j1 = j0 + steps - 1;
+  const BandLayout layout = plan_bands(lanes, top - lowest + 1);
+  // Below the lowest band: slot 0 (by order e(0, j) = 1), or nothing (by gap
+  // the recursion's + 0.0), a constant read in place of a handoff.
+  const double below_lowest = by_order ? 1.0 : 0.0;
+  double unread;  // what the top band hands up
+  // What a band leaves in the handoff before its window is never read: every
+  // band above it starts later still.
+  for (int band = 0, a = lowest; band < layout.bands; ++band) {
+    const int vectors = layout.vectors + (band < layout.wider ? 1 : 0);
+    const bool top_band = band == layout.bands - 1;
+    const int b = top_band ? top : a + lanes * vectors - 1;
+    const int start = a + late, steady = b + late, end = b + reach;
+    if (j1 < start) break;  // this band and all above it wait for later steps
+    const int from = std::max(j0, start), to = std::min(j1, end);
+    if (from <= to) {
+      const int t = from - j0;
+      // the ramp's steps in this tile; one begun in an earlier tile goes on
+      // from the slots it had reached
+      int ramp = std::max(0, std::min(to, steady - 1) - from + 1);
+      // By order, a slot not yet reached holds +0, and so does the slot below
+      // it at the step before; a register step forms fl(+-0 * x) + +0 = +0
+      // there for every finite x. So a ramp whose elements are all finite
+      // needs no masks, which cost a small sum a quarter of its time.
+      if (by_order && ramp > 0 && all_finite(xs + t, ramp)) ramp = 0;
+      // t is within the handoff array but for a row of one band, whose tile
+      // may be longer; such a band is the lowest and the top, and reads and
+      // leaves nothing there.
+      const Handoff band_handoff{band == 0 ? &below_lowest : handoff + t, band == 0 ? 0 : 1,
+                                 top_band ? &unread : handoff + t, top_band ? 0 : 1};
+      const int band_steps = to - from + 1;
+      const bool lagged =
+          plan_band_lagged(lanes, by_order, layout.bands == 1, vectors, band_steps - ramp);
+      BandOfVectors<Lanes, by_order>::run(
+          vectors, {xs + t, band_steps, ramp, from - start, row + a, b - a + 1, band_handoff,
+                    lagged});
+    }
+    if (top_band) break;  // no band above reads a handoff
+    // The step just past the window still reads the band's last top slot
+    // (slot b + 1 is needed one step longer than slot b); later ones read
+    // nothing that is needed, and get +0 (all zero bits), which no step is
+    // slow on.
+    if (end + 1 >= j0 && end + 1 <= j1) handoff[end + 1 - j0] = row[b];
+    const int zero_from = std::max(j0, end + 2);
+    if (zero_from <= j1)
+      std::memset(handoff + (zero_from - j0), 0, sizeof(double) * (j1 - zero_from + 1));
+    a = b + 1;
+  }
+}
+
+}  // namespace
+}  // namespace calvorn
+
+#endif

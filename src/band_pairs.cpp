@@ -1,0 +1,68 @@
+// The band engine in pairs: SSE2 on x86-64, NEON on arm64, the compiler's
+// own lowering elsewhere.
+#include "band_sweep.h"
+
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+
+#include <cstring>
+
+#include "band_engine.h"
+#include "rounded.h"
+
+namespace calvorn {
+namespace {
+
+struct PairLanes {
+  static constexpr int lanes = 2;
+  typedef double_pair Vector;
+  typedef long long Mask __attribute__((vector_size(16)));
+
+  static Vector splat(double x) { return Vector{x, x}; }
+  static Vector lane_index() { return Vector{0.0, 1.0}; }
+  static Vector load(const double* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+  static Vector gather(const double* p, int stride) { return Vector{p[0], p[stride]}; }
+  // The outer rounded() changes no value; without it gcc recombines the
+  // pairs' arithmetic across vectors and lengthens the chain.
+  template <bool by_order>
+  static Vector step(Vector same, Vector shifted, Vector xx) {
+    return by_order ? rounded(rounded(shifted * xx) + same)
+                    : rounded(rounded(same * xx) + shifted);
+  }
+  // One shuffle in registers: built from its elements, gcc goes through the
+  // stack and stalls on the reload.
+  static Vector shift_in(double below, Vector top) {
+#if defined(__clang__)
+    return __builtin_shufflevector(splat(below), top, 0, 2);
+#else
+    return __builtin_shuffle(splat(below), top, Mask{0, 2});
+#endif
+  }
+  static double top_lane(Vector v) { return v[1]; }
+  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
+  static Mask within(Vector v, double lo, double hi) {
+    return (v >= splat(lo)) & (v < splat(hi));
+  }
+  static Vector select(Mask m, Vector a, Vector b) {
+    return (Vector)((m & (Mask)a) | (~m & (Mask)b));
+  }
+};
+
+}  // namespace
+
+template <bool by_order>
+void tile_in_pairs(const double* xs, int j0, int steps, int k, int m, double* row,
+                   double* handoff) {
+  tile_in_bands<PairLanes, by_order>(xs, j0, steps, k, m, row, handoff);
+}
+
+template void tile_in_pairs<true>(const double*, int, int, int, int, double*, double*);
+template void tile_in_pairs<false>(const double*, int, int, int, int, double*, double*);
+
+}  // namespace calvorn
+
+#endif
