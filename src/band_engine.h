@@ -76,51 +76,32 @@ struct Handoff {
 };
 
 // One band's part of a tile: `steps` steps from xs[0], over the band's
-// `width` slots from slots[0]. In the first `ramp` steps only the slots at
-// most `reached` + s above the band's lowest take part in step s. `lagged`:
-// the plan runs its lanes lagged past the ramp.
+// vectors from slots[0]. In the first `ramp` steps only the slots at most
+// `reached` + s above the band's lowest take part in step s. `lagged`: the
+// plan runs its lanes lagged past the ramp.
 struct BandWork {
   const double* xs;
   int steps;
   int ramp;
   int reached;
   double* slots;
-  int width;
   Handoff handoff;
   bool lagged;
 };
 
-// A band's slots slots[0..width) held in `vectors` vectors: lane l of
-// vector g holds slot l * vectors + g (0.0 past the top: padding, never read
-// by a real slot), and back. Each vector is built from scalar loads and
-// taken apart into scalar stores, with no array between: a vector loaded
-// from scalar stores just made waits for them to reach the cache, and the
-// old element loops with their bounds tests had cost a band of a
-// 200-element sum a tenth of its time.
+// A band's slots held in `vectors` vectors, loaded from the banded row and
+// stored back (band_sweep.h): vector g is slots[g L .. g L + L).
 template <typename Lanes, int vectors>
-__attribute__((always_inline)) inline void load_band(
-    const double* slots, int width, typename Lanes::Vector (&v)[vectors]) {
-  constexpr int all = Lanes::lanes * vectors;
-  double padded[all];
-  if (width < all) {
-    std::memcpy(padded, slots, sizeof(double) * width);
-    std::memset(padded + width, 0, sizeof(double) * (all - width));
-    slots = padded;
-  }
+__attribute__((always_inline)) inline void load_band(const double* slots,
+                                                     typename Lanes::Vector (&v)[vectors]) {
 #pragma GCC unroll 16
-  for (int g = 0; g < vectors; ++g) v[g] = Lanes::gather(slots + g, vectors);
+  for (int g = 0; g < vectors; ++g) v[g] = Lanes::load(slots + g * Lanes::lanes);
 }
 template <typename Lanes, int vectors>
 __attribute__((always_inline)) inline void store_band(
-    const typename Lanes::Vector (&v)[vectors], int width, double* slots) {
-  constexpr int all = Lanes::lanes * vectors;
-  double padded[all];
-  double* const out = width < all ? padded : slots;
+    const typename Lanes::Vector (&v)[vectors], double* slots) {
 #pragma GCC unroll 16
-  for (int g = 0; g < vectors; ++g)
-#pragma GCC unroll 4
-    for (int l = 0; l < Lanes::lanes; ++l) out[l * vectors + g] = v[g][l];
-  if (width < all) std::memcpy(slots, padded, sizeof(double) * width);
+  for (int g = 0; g < vectors; ++g) Lanes::store(slots + g * Lanes::lanes, v[g]);
 }
 
 // One step of every vector of the band, from the top down, vector 0 from
@@ -305,7 +286,7 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
 template <typename Lanes, int vectors, bool by_order>
 void sweep_band(const BandWork& w) {
   typename Lanes::Vector v[vectors];
-  load_band<Lanes, vectors>(w.slots, w.width, v);
+  load_band<Lanes, vectors>(w.slots, v);
   ramp_steps<Lanes, vectors, by_order>(v, w);
   // Each phase is built with and without handing up where both can happen:
   // a test per step, or a store to a double that nothing reads, cost the
@@ -324,13 +305,12 @@ void sweep_band(const BandWork& w) {
     lockstep_steps<Lanes, vectors, by_order, may_hand_up>(v, w);
   else
     lockstep_steps<Lanes, vectors, by_order, false>(v, w);
-  store_band<Lanes, vectors>(v, w.width, w.slots);
+  store_band<Lanes, vectors>(v, w.slots);
 }
 
 // The band's sweep for a number of vectors known only at run time, built
 // for every number the plan can give (band_vectors_fewest up to
-// band_vectors_most); the narrowest also holds any narrower band, in
-// padding.
+// band_vectors_most).
 template <typename Lanes, bool by_order, int vectors = band_vectors_most>
 struct BandOfVectors {
   static void run(int g, const BandWork& w) {
@@ -370,7 +350,7 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
   const int late = by_order ? 0 : 1;   // a slot's first update comes this late
   const int reach = by_order ? m : k;  // and it is needed this long after its slot
   const int j1 = j0 + steps - 1;
-  const BandLayout layout = plan_bands(lanes, top - lowest + 1);
+  const BandLayout layout = plan_bands(lanes, by_order, top - lowest + 1);
   // Below the lowest band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0), a constant read in place of a handoff.
   const double below_lowest = by_order ? 1.0 : 0.0;
@@ -403,8 +383,7 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       const bool lagged =
           plan_band_lagged(lanes, by_order, layout.bands == 1, vectors, band_steps - ramp);
       BandOfVectors<Lanes, by_order>::run(
-          vectors, {xs + t, band_steps, ramp, from - start, row + a, b - a + 1, band_handoff,
-                    lagged});
+          vectors, {xs + t, band_steps, ramp, from - start, row + a, band_handoff, lagged});
     }
     if (top_band) break;  // no band above reads a handoff
     // The step just past the window still reads the band's last top slot

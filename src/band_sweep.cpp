@@ -15,12 +15,37 @@ int band_lanes(BandVectors vectors) {
   return 2;
 }
 
+// The bands of the row of e(k, m + k): slots 1..k by order, 0..m by gap.
+BandLayout row_bands(BandVectors vectors, int k, int m) {
+  return k <= m ? plan_bands(band_lanes(vectors), true, k)
+                : plan_bands(band_lanes(vectors), false, m + 1);
+}
+
 }  // namespace
 
 int band_tile_most_steps(BandVectors vectors, int k, int m) {
-  const int width = k <= m ? k : m + 1;  // slots 1..k by order, 0..m by gap
-  return plan_bands(band_lanes(vectors), width).bands == 1 ? steps_without_limit
-                                                           : band_tile_steps;
+  return row_bands(vectors, k, m).bands == 1 ? steps_without_limit : band_tile_steps;
+}
+
+int banded_row_doubles(BandVectors vectors, int k, int m) {
+  const BandLayout layout = row_bands(vectors, k, m);
+  const int lowest = k <= m ? 1 : 0;
+  return lowest + band_lanes(vectors) * (layout.bands * layout.vectors + layout.wider);
+}
+
+int banded_slot_position(BandVectors vectors, int k, int m, int slot) {
+  const BandLayout layout = row_bands(vectors, k, m);
+  const int lanes = band_lanes(vectors);
+  int a = k <= m ? 1 : 0;
+  if (slot < a) return slot;
+  for (int band = 0;; ++band) {
+    const int g = layout.vectors + (band < layout.wider ? 1 : 0);
+    if (slot < a + lanes * g || band == layout.bands - 1) {
+      const int offset = slot - a;
+      return a + offset % g * lanes + offset / g;
+    }
+    a += lanes * g;
+  }
 }
 
 template <bool by_order>

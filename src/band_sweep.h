@@ -23,12 +23,22 @@ constexpr int steps_without_limit = 1 << 30;
 // starts and finishes its band's lagged lanes afresh.
 CALVORN_INTERNAL int band_tile_most_steps(BandVectors vectors, int k, int m);
 
-// Steps j0 .. j0 + steps - 1 (steps at most band_tile_most_steps) of the sweep of
-// e(k, n), m = n - k, over the whole row, xs[0..steps) their elements:
-//   by order (k <= m): row[i] = e(i, j) for i = 0..k, slot p updated as
-//     row[p] = fl(fl(row[p-1] * x) + row[p]);
-//   by gap (m < k): row[d] = e(j - d, j) for d = 0..m, slot d updated as
-//     row[d] = fl(fl(row[d] * x) + row[d-1]), slot 0 with + 0.0;
+// A banded row keeps each band's slots in the order of its vectors: the band
+// from slot a, of G vectors of L lanes, holds slot a + l G + g at a + g L + l,
+// so that it loads and stores whole vectors, and its top band is padded to
+// whole vectors. The doubles such a row needs (those past its top slot are
+// padding, set to +0 before the sweep), and where its slot `slot` lies
+// (slot 0 by order, in no band, stays where it is).
+CALVORN_INTERNAL int banded_row_doubles(BandVectors vectors, int k, int m);
+CALVORN_INTERNAL int banded_slot_position(BandVectors vectors, int k, int m, int slot);
+
+// Steps j0 .. j0 + steps - 1 (steps at most band_tile_most_steps) of the
+// sweep of e(k, n), m = n - k, over the whole banded row, xs[0..steps) their
+// elements, where s[i] is slot i:
+//   by order (k <= m): s[i] = e(i, j) for i = 0..k, slot p updated as
+//     s[p] = fl(fl(s[p-1] * x) + s[p]);
+//   by gap (m < k): s[d] = e(j - d, j) for d = 0..m, slot d updated as
+//     s[d] = fl(fl(s[d] * x) + s[d-1]), slot 0 with + 0.0;
 // each entry from the previous step's values, as symmetric_sum_kernel.h
 // defines them, to the bit. Every slot of the row takes part from its first
 // update to the last step at which it is needed; after that its content is

@@ -1,7 +1,7 @@
 // How one symmetric sum is swept: every choice that shapes the sweep, made by
 // one pure function from k, n, where the elements lie and what is known of the
 // processor. The kernel (symmetric_sum_kernel.cpp) and the band engine
-// (band_sweep.cpp) carry the plan out. Every threshold is named here once;
+// (band_engine.h) carry the plan out. Every threshold is named here once;
 // widths are in slots of the row, min(k, n - k) + 1 of them, unless a name
 // says otherwise. The measurements that set them are in DESIGN.md.
 #ifndef CALVORN_SUM_PLAN_H
@@ -93,23 +93,6 @@ constexpr int lagged_quads_asking_cpuid_fewest_steps = 4096;
 // few bands as hold it at this width.
 constexpr int band_vectors_most = 13;
 
-// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
-// few bands as hold it at band_vectors_most vectors, its vectors shared out
-// as evenly as they go, the one more at the bottom. The lowest `wider` bands
-// have vectors + 1 vectors, the others `vectors`; the top band holds what
-// is left of the slots, its last vector perhaps in part.
-struct BandLayout {
-  int bands;
-  int vectors;
-  int wider;
-};
-
-CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, int width) {
-  const int total = std::max(1, (width + lanes - 1) / lanes);
-  const int bands = (total + band_vectors_most - 1) / band_vectors_most;
-  return {bands, total / bands, total % bands};
-}
-
 // A row of b >= 2 bands has more than 13 (b - 1) vectors, so each of its
 // bands has at least 7. A row of one band is as wide as the plan sends to
 // bands: quads from lagged_quads_fewest_slots, pairs past the scalar
@@ -120,6 +103,25 @@ CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
   return ((lanes == 4 ? lagged_quads_fewest_slots : scalar_registers_most_slots + 1) -
           (by_order ? 1 : 0) + lanes - 1) /
          lanes;
+}
+
+// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
+// few bands as hold it at band_vectors_most vectors, its vectors shared out
+// as evenly as they go, the one more at the bottom. The lowest `wider` bands
+// have vectors + 1 vectors, the others `vectors`; the top band holds what
+// is left of the slots, its last vectors perhaps in part (and a row of one
+// band narrower than the plan sends to bands has the fewest vectors built).
+struct BandLayout {
+  int bands;
+  int vectors;
+  int wider;
+};
+
+CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int width) {
+  const int total =
+      std::max((width + lanes - 1) / lanes, band_vectors_fewest(lanes, by_order));
+  const int bands = (total + band_vectors_most - 1) / band_vectors_most;
+  return {bands, total / bands, total % bands};
 }
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one

@@ -141,15 +141,18 @@ struct Polling {
 // ends where its elements were read, where the poll is due, or where the
 // filling ends. False when stopped.
 template <bool by_order>
-bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan) {
+bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
+           const SumPlan& plan) {
   const int m = n - k;
   const int top = by_order ? k : m;              // the row's last slot
   const int steady_from = by_order ? k : m + 1;  // the first step to update every slot
+  // Every slot but slot 0 by order starts alike, so the row is already laid
+  // out as bands (band_sweep.h), its padding included.
   if (by_order) {
     row[0] = 1.0;
-    std::fill(row + 1, row + k + 1, 0.0);
+    std::fill(row + 1, row + row_doubles, 0.0);
   } else {
-    std::fill(row, row + m + 1, 1.0);
+    std::fill(row, row + row_doubles, 1.0);
   }
   const long long per_step = static_cast<long long>(top) + 1;
   Elements elements(input);
@@ -250,21 +253,36 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false});
   if (plan.ask_for_quads)
     plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu_has_avx2()});
+  // A banded row is padded to whole vectors: at most 3 doubles past its top
+  // slot, or 15 in all for a row narrower than the plan sends to bands.
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+  const bool banded = plan.path == SweepPath::bands;
+  const int row_doubles =
+      banded ? std::max(slots, banded_row_doubles(plan.vectors, k, m)) : slots;
+#else
+  const int row_doubles = slots;
+#endif
   // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
   // call the allocator; a larger one comes from the caller's scratch, or
   // else from the heap without exceptions, so a failed allocation is an
   // answer, not an unwinding.
-  constexpr int stack_slots = 256;
-  double on_stack[stack_slots];
-  const bool own_heap = slots > stack_slots && input.scratch.take == nullptr;
+  constexpr int stack_slots = 256, stack_doubles = stack_slots + 16;
+  double on_stack[stack_doubles];
+  const bool on_heap = slots > stack_slots || row_doubles > stack_doubles;
+  const bool own_heap = on_heap && input.scratch.take == nullptr;
   double* row = on_stack;
-  if (slots > stack_slots)
-    row = own_heap ? new (std::nothrow) double[slots]
-                   : input.scratch.take(input.scratch.context, slots);
+  if (on_heap)
+    row = own_heap ? new (std::nothrow) double[row_doubles]
+                   : input.scratch.take(input.scratch.context, row_doubles);
   if (row == nullptr) return SumStatus::no_memory;
-  const bool finished =
-      k <= m ? sweep<true>(input, k, n, row, plan) : sweep<false>(input, k, n, row, plan);
-  const double sum = row[k <= m ? k : m];
+  const bool finished = k <= m ? sweep<true>(input, k, n, row, row_doubles, plan)
+                               : sweep<false>(input, k, n, row, row_doubles, plan);
+  const int top = k <= m ? k : m;
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+  const double sum = row[banded ? banded_slot_position(plan.vectors, k, m, top) : top];
+#else
+  const double sum = row[top];
+#endif
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
   if (own_heap) delete[] row;

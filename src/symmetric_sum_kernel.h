@@ -67,8 +67,9 @@ enum class SumStatus {
 // (R's NA among them), with its bits, or a quiet NaN when no element is one
 // and the arithmetic made it (0 * Inf, Inf - Inf): hardware does not agree on
 // which of two NaN operands a sum carries, so the result's NaN is never left
-// to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch); *result is
-// left alone unless the status is `done`.
+// to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch), and up to
+// 3 more where the row is swept in bands; *result is left alone unless the
+// status is `done`.
 CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,
                                          double* result,
                                          RowVectors vectors = RowVectors::widest);
