@@ -36,7 +36,6 @@
 // differ between them:
 //   lanes, Vector, Mask           doubles per vector, a vector, a lane choice
 //   splat(x), load(p), store(p, v), lane_index()    ({0, 1, .., lanes - 1})
-//   gather(p, stride)             {p[0], p[stride], .., p[(lanes - 1) stride]}
 //   step<by_order>(same, shifted, x)   an entry from its two operands: the
 //                                      product rounded, then the sum
 //   shift_in(below, top)          {below, top[0], .., top[lanes - 2]}

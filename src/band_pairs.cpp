@@ -25,7 +25,6 @@ struct PairLanes {
     return v;
   }
   static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
-  static Vector gather(const double* p, int stride) { return Vector{p[0], p[stride]}; }
   // The outer rounded() changes no value; without it gcc recombines the
   // pairs' arithmetic across vectors and lengthens the chain.
   template <bool by_order>

@@ -34,9 +34,6 @@ struct QuadLanes {
   static Vector lane_index() { return _mm256_set_pd(3, 2, 1, 0); }
   static Vector load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
-  static Vector gather(const double* p, int stride) {
-    return _mm256_set_pd(p[3 * stride], p[2 * stride], p[stride], p[0]);
-  }
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
     const double_quad s = same, t = shifted, xq = xx;
