@@ -5,9 +5,13 @@
 # flavour its long call runs under gctorture(TRUE).
 
 on_valgrind <- identical(Sys.getenv("CALVORN_VALGRIND"), "1")
-# Under valgrind or an emulator (CALVORN_EMULATED=1, the platform flavours)
-# everything takes tens of times longer, the polls' spacing in time too.
-slow_child <- on_valgrind || identical(Sys.getenv("CALVORN_EMULATED"), "1")
+# Under valgrind, an emulator (CALVORN_EMULATED=1, the platform flavours) or
+# gctorture, where every allocation (each poll's among them) runs a full
+# collection, everything takes tens of times longer, the polls' spacing in
+# time too: a second to report is then a measure of the machine, not of the
+# polls (a busy host once took 1.3 s).
+slow_child <- on_valgrind || identical(Sys.getenv("CALVORN_EMULATED"), "1") ||
+  identical(Sys.getenv("CALVORN_GCTORTURE"), "1")
 
 # A child started in the background (system2(wait = FALSE) runs it with "&")
 # inherits SIGINT ignored, and R 4.5 then leaves it ignored for native code,
