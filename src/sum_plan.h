@@ -158,15 +158,12 @@ CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_orde
 // `steps` steps past its ramp; `alone`: it is its row's only band.
 CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
                                               int vectors, int steps) {
-  if (!plan_band_may_lag(lanes, by_order, vectors)) return false;
   if (lanes == 4)
-    return alone ? vectors <= lagged_lone_quads_most_vectors &&
+    return alone ? plan_band_may_lag(lanes, by_order, vectors) &&
                        steps >= lagged_lone_quads_fewest_steps
-                 : by_order && vectors >= lagged_band_quads_fewest_vectors &&
-                       vectors <= lagged_band_quads_most_vectors &&
+                 : plan_band_may_lag_in_row(lanes, by_order, vectors) &&
                        steps >= lagged_band_quads_fewest_steps;
-  return by_order && vectors <= lagged_pairs_most_vectors &&
-         steps >= lagged_pairs_fewest_steps;
+  return plan_band_may_lag(lanes, by_order, vectors) && steps >= lagged_pairs_fewest_steps;
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array

@@ -257,8 +257,7 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   // slot, or 15 in all for a row narrower than the plan sends to bands.
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   const bool banded = plan.path == SweepPath::bands;
-  const int row_doubles =
-      banded ? std::max(slots, banded_row_doubles(plan.vectors, k, m)) : slots;
+  const int row_doubles = banded ? banded_row_doubles(plan.vectors, k, m) : slots;
 #else
   const int row_doubles = slots;
 #endif
