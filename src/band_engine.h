@@ -249,35 +249,37 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
   constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
   constexpr int ring_slots = lag_ring(by_order), mask = ring_slots - 1;
   constexpr int spread = (lanes - 1) * lag;
+  // Iteration t has ring slot t + first, so that the turns start as soon as
+  // every lane has its steps: no single steps are needed to reach a turn's
+  // first slot (a loop, and its copy of the step, fewer).
+  constexpr int first = -spread & mask;
   LagSlot<lanes> ring[ring_slots];
   // Lanes without a step read these too, and are masked: defined values.
   for (int u = 0; u < ring_slots; ++u) {
-    ring[u].top[lanes - 1] = handoff.below(0);
-    Lanes::store(ring[u].top + lanes, v[vectors - 1]);
-    ring[u].element[lanes - 1] = xs[std::min(u, steps - 1)];
-    Lanes::store(ring[u].element + lanes, Lanes::splat(xs[0]));
+    LagSlot<lanes>& slot = ring[(u + first) & mask];
+    slot.top[lanes - 1] = handoff.below(0);
+    Lanes::store(slot.top + lanes, v[vectors - 1]);
+    slot.element[lanes - 1] = xs[std::min(u, steps - 1)];
+    Lanes::store(slot.element + lanes, Lanes::splat(xs[0]));
   }
   for (int u = 0; u < lag_below_ahead; ++u)
-    ring[(u - lag) & mask].top[lanes - 1] = handoff.below(std::min(u, steps - 1));
+    ring[(u + first - lag) & mask].top[lanes - 1] = handoff.below(std::min(u, steps - 1));
   int t = 0;
   for (; t < spread; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t, ring, v,
+    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t + first, ring, v,
                                                                 handoff);
-  for (; t % ring_slots != 0 && t + lag < steps; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs, steps, t, t, ring, v,
-                                                                  handoff);
   for (; t + ring_slots + lag <= steps; t += ring_slots) {
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int u = 0; u < ring_slots; ++u)
-      lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs + t, steps, u, u, ring,
-                                                                    v, from_here);
+      lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs + t, steps, u, u, ring, v,
+                                                                    from_here);
   }
   for (; t < steps; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, false, true>(xs, steps, t, t, ring, v,
-                                                                 handoff);
+    lagged_step<Lanes, vectors, by_order, hands_up, false, true>(xs, steps, t, t + first, ring,
+                                                                 v, handoff);
   for (; t < steps + spread; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t, ring, v,
+    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t + first, ring, v,
                                                                 handoff);
 }
 
