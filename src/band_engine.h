@@ -190,8 +190,10 @@ constexpr int lag_below_ahead = 4;
 // arithmetic had bound the step. By gap the lag is 6, and a ring of 8 halves
 // that code.
 constexpr int lag_ring(bool by_order) { return by_order ? 16 : 8; }
-static_assert(lane_lag(lagged_lone_quads_most_vectors, true) < lag_ring(true) &&
-                  lane_lag(lagged_lone_quads_most_vectors, false) < lag_ring(false),
+static_assert(lane_lag(std::max(lagged_lone_quads_most_vectors_by_order,
+                               lagged_band_quads_most_vectors),
+                      true) < lag_ring(true) &&
+                  lane_lag(lagged_lone_quads_most_vectors_by_gap, false) < lag_ring(false),
               "the ring holds a lag");
 
 template <int lanes>

@@ -125,13 +125,18 @@ CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int widt
 }
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
-// band of quads of at most this many vectors runs its lanes lagged over a
-// tile of at least this many steps past its ramp. By order, every band of a
-// wider row lags when it has this range of vectors and this many steps. By
-// order, a band of pairs lags its lanes when it has at most this many
-// vectors and this many steps.
-constexpr int lagged_lone_quads_most_vectors = 12;
+// band of quads of at most this many vectors (by order, by gap) runs its
+// lanes lagged over a tile of at least this many steps past its ramp; the
+// widest of them, nearly bound by its multiplies and adds whether lagged or
+// not, only over this many (below, its masked first and last lags cost more
+// than lagging saves, and by gap a wider band never gains). By order, every
+// band of a wider row lags when it has this range of vectors and this many
+// steps. By order, a band of pairs lags its lanes when it has at most this
+// many vectors and this many steps.
+constexpr int lagged_lone_quads_most_vectors_by_order = 12;
+constexpr int lagged_lone_quads_most_vectors_by_gap = 10;
 constexpr int lagged_lone_quads_fewest_steps = 128;
+constexpr int lagged_lone_widest_quads_fewest_steps = 2048;
 constexpr int lagged_band_quads_fewest_vectors = 7;
 constexpr int lagged_band_quads_most_vectors = 11;
 constexpr int lagged_band_quads_fewest_steps = 512;
@@ -141,8 +146,9 @@ constexpr int lagged_pairs_fewest_steps = 40;
 // Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
 // only those bands are built with lagged lanes.
 CALVORN_INTERNAL constexpr bool plan_band_may_lag(int lanes, bool by_order, int vectors) {
-  return lanes == 4 ? vectors <= std::max(lagged_lone_quads_most_vectors,
-                                          by_order ? lagged_band_quads_most_vectors : 0)
+  return lanes == 4 ? vectors <= (by_order ? std::max(lagged_lone_quads_most_vectors_by_order,
+                                                      lagged_band_quads_most_vectors)
+                                           : lagged_lone_quads_most_vectors_by_gap)
                     : by_order && vectors <= lagged_pairs_most_vectors;
 }
 
@@ -159,8 +165,12 @@ CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_orde
 CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
                                               int vectors, int steps) {
   if (lanes == 4)
-    return alone ? plan_band_may_lag(lanes, by_order, vectors) &&
-                       steps >= lagged_lone_quads_fewest_steps
+    return alone ? by_order ? vectors <= lagged_lone_quads_most_vectors_by_order &&
+                                  steps >= (vectors < lagged_lone_quads_most_vectors_by_order
+                                                ? lagged_lone_quads_fewest_steps
+                                                : lagged_lone_widest_quads_fewest_steps)
+                            : vectors <= lagged_lone_quads_most_vectors_by_gap &&
+                                  steps >= lagged_lone_quads_fewest_steps
                  : plan_band_may_lag_in_row(lanes, by_order, vectors) &&
                        steps >= lagged_band_quads_fewest_steps;
   return plan_band_may_lag(lanes, by_order, vectors) && steps >= lagged_pairs_fewest_steps;
