@@ -22,7 +22,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test site site-check bench bench-kernel bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -68,6 +68,25 @@ bench-kernel: | deps
 	@$$($(R) CMD config CXX) $$($(R) CMD config CXXFLAGS) -Wall -Isrc \
 		bench/select_sum_kernel.cpp $(KERNEL_SOURCES) -o build/bench/select_sum_kernel
 	@build/bench/select_sum_kernel
+
+# The working tree's kernel against BASE's (a commit, HEAD by default), both
+# built with R's compiler and flags and timed in one process, turn about,
+# at n = 4000 or KERNEL_AB_N, for the rows of bench-kernel or the k in ROWS.
+BASE ?= HEAD
+ROWS ?=
+bench-kernel-ab: | deps
+	@rm -rf build/ab && mkdir -p build/ab/base build/ab/objects
+	@git archive $(BASE) src | tar -x -C build/ab/base
+	@cxx=$$($(R) CMD config CXX); flags=$$($(R) CMD config CXXFLAGS); \
+	for source in $(KERNEL_SOURCES); do \
+		name=$$(basename $$source .cpp); \
+		$$cxx $$flags -Dcalvorn=calvorn_base -Ibuild/ab/base/src -c build/ab/base/$$source \
+			-o build/ab/objects/base_$$name.o || exit 1; \
+		$$cxx $$flags -Dcalvorn=calvorn_work -Isrc -c $$source \
+			-o build/ab/objects/work_$$name.o || exit 1; \
+	done; \
+	$$cxx $$flags -Wall -Isrc bench/kernel_ab.cpp build/ab/objects/*.o -o build/ab/kernel_ab
+	@build/ab/kernel_ab $(ROWS)
 
 # The same comparison alone, as CI runs it: the kernel built as R builds it
 # and told to fuse multiply-add, by g++ and by clang++.
