@@ -78,12 +78,15 @@ bench-kernel-ab: | deps
 	@rm -rf build/ab && mkdir -p build/ab/base build/ab/objects
 	@git archive $(BASE) src | tar -x -C build/ab/base
 	@cxx=$$($(R) CMD config CXX); flags=$$($(R) CMD config CXXFLAGS); \
-	for source in $(KERNEL_SOURCES); do \
-		name=$$(basename $$source .cpp); \
+	base_sources=$$(git show $(BASE):Makefile | awk '/^KERNEL_SOURCES :=/ { on = 1 } \
+		on { sub(/^KERNEL_SOURCES :=/, ""); more = sub(/\\$$/, ""); print; if (!more) exit }'); \
+	for source in $$base_sources; do \
 		$$cxx $$flags -Dcalvorn=calvorn_base -Ibuild/ab/base/src -c build/ab/base/$$source \
-			-o build/ab/objects/base_$$name.o || exit 1; \
+			-o build/ab/objects/base_$$(basename $$source .cpp).o || exit 1; \
+	done; \
+	for source in $(KERNEL_SOURCES); do \
 		$$cxx $$flags -Dcalvorn=calvorn_work -Isrc -c $$source \
-			-o build/ab/objects/work_$$name.o || exit 1; \
+			-o build/ab/objects/work_$$(basename $$source .cpp).o || exit 1; \
 	done; \
 	$$cxx $$flags -Wall -Isrc bench/kernel_ab.cpp build/ab/objects/*.o -o build/ab/kernel_ab
 	@build/ab/kernel_ab $(ROWS)
