@@ -18,9 +18,8 @@
 #include <random>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+
+#include "pin_processor.h"
 
 #define calvorn calvorn_base
 #include "symmetric_sum_kernel.h"
@@ -59,15 +58,7 @@ int main(int argc, char** argv) {
   std::uniform_real_distribution<double> uniform(0.5, 1.5);
   std::vector<double> x(n);
   for (double& v : x) v = uniform(random);
-#if defined(__linux__)
-  cpu_set_t here;
-  CPU_ZERO(&here);
-  const int cpu = sched_getcpu();
-  if (cpu >= 0) {
-    CPU_SET(cpu, &here);
-    sched_setaffinity(0, sizeof here, &here);
-  }
-#endif
+  pin_to_this_processor();
   std::printf("n = %d: least ns per entry of BASE and of the working tree, and work / base\n",
               n);
   std::printf("%6s   %-28s   %-28s\n", "", "widest vectors", "pairs forced");

@@ -20,10 +20,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
+#include "pin_processor.h"
 #include "rounded.h"
 #include "sum_plan.h"
 #include "symmetric_sum_kernel.h"
@@ -430,18 +428,7 @@ int main(int argc, char** argv) {
   }
   if (compare_only) return mismatches == 0 ? 0 : 1;
 
-#if defined(__linux__)
-  // Timed on the processor it started on: moved between cores mid-run (on a
-  // shared machine some are busier than others) its figures and the floors
-  // they are read against would come from different cores.
-  cpu_set_t here;
-  CPU_ZERO(&here);
-  const int cpu = sched_getcpu();
-  if (cpu >= 0) {
-    CPU_SET(cpu, &here);
-    sched_setaffinity(0, sizeof here, &here);
-  }
-#endif
+  pin_to_this_processor();
   const Floors floors = measure_floors();
   // for the R benchmarks, which judge end-to-end calls against the same floors
   if (std::FILE* out = std::fopen("build/bench/floors.txt", "w")) {
