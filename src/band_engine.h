@@ -158,7 +158,8 @@ __attribute__((always_inline)) inline void lockstep_steps(
 // one vector an iteration, through the product), a store and a reload, so
 // with a lag of vectors + 3 a step costs about one add of latency (and at
 // least 12 iterations of lag: with fewer, the reloads below wait for their
-// stores). By gap a value climbs through the add alone, and an iteration
+// stores; a band of at most 4 vectors, whose iterations are the shortest,
+// lags 14, which makes its long rows 6 to 12 % faster). By gap a value climbs through the add alone, and an iteration
 // takes each slot's own chain of a multiply and an add, twice as long, so
 // the loop never binds and a lag of 6 at any width gives the stores the same
 // time: a step costs about that chain's multiply and add. In the first and
@@ -174,7 +175,7 @@ __attribute__((always_inline)) inline void lockstep_steps(
 // from below, or its element). A store is read back only long after it is
 // done, so no reload waits on a store it covers only in part.
 constexpr int lane_lag(int vectors, bool by_order) {
-  return !by_order ? 6 : vectors + 3 > 12 ? vectors + 3 : 12;
+  return !by_order ? 6 : vectors <= 4 ? 14 : vectors + 3 > 12 ? vectors + 3 : 12;
 }
 
 // Lane 0's value from below is set this many iterations before it is read.
