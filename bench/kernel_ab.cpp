@@ -4,9 +4,10 @@
 // times both, in turn and in alternating order, so that the machine's drift
 // over seconds (on a shared machine, 10 % and more) falls on both alike;
 // runs of two binaries, one after the other, cannot tell a change of a few
-// percent from it. BASE must have the kernel's sources under the same names. Each row prints the least time of each build and their
-// ratio, work over base, for the widest vectors and for pairs forced. Run
-// it with BASE = HEAD and an unchanged tree to see the noise left.
+// percent from it. BASE's kernel sources are those its own Makefile lists.
+// Each row prints the least time of each build and their ratio, work over
+// base, for the widest vectors and for pairs forced. Run it with BASE = HEAD
+// and an unchanged tree to see the noise left.
 //
 //   kernel_ab [k ...]   the rows at n = $KERNEL_AB_N (4000), by default
 //                       those of `make bench-kernel`

@@ -159,10 +159,11 @@ __attribute__((always_inline)) inline void lockstep_steps(
 // with a lag of vectors + 3 a step costs about one add of latency (and at
 // least 12 iterations of lag: with fewer, the reloads below wait for their
 // stores; a band of at most 4 vectors, whose iterations are the shortest,
-// lags 14, which makes its long rows 6 to 12 % faster). By gap a value climbs through the add alone, and an iteration
-// takes each slot's own chain of a multiply and an add, twice as long, so
-// the loop never binds and a lag of 6 at any width gives the stores the same
-// time: a step costs about that chain's multiply and add. In the first and
+// lags 14, which makes its long rows 6 to 12 % faster). By gap a value
+// climbs through the add alone, and an iteration takes each slot's own
+// chain of a multiply and an add, twice as long, so the loop never binds
+// and a lag of 6 at any width gives the stores the same time: a step costs
+// about that chain's multiply and add. In the first and
 // the last (L - 1) lag iterations some lanes have no step: they are masked,
 // and keep their slots. Each entry is still formed from the same two
 // operands; only independent entries change order.

@@ -47,10 +47,10 @@ struct PairLanes {
     return (v >= splat(lo)) & (v < splat(hi));
   }
   // Bitwise, in three register operations. SSE2 has no blend: seeing the
-  // mask come from a comparison, gcc and clang turn the expression back into a choice
-  // and make it lane by lane, through general registers and conditional
-  // moves, which cost a masked step of 7 vectors 3 times a plain one. The
-  // empty asm hides where the mask came from.
+  // mask come from a comparison, gcc and clang turn the expression back
+  // into a choice and make it lane by lane, through general registers and
+  // conditional moves, which cost a masked step of 7 vectors 3 times a
+  // plain one. The empty asm hides where the mask came from.
   static Vector select(Mask m, Vector a, Vector b) {
 #if defined(__GNUC__) && defined(__SSE2__)
     __asm__("" : "+x"(m));

@@ -164,16 +164,18 @@ CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_orde
 // `steps` steps past its ramp; `alone`: it is its row's only band.
 CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
                                               int vectors, int steps) {
-  if (lanes == 4)
-    return alone ? by_order ? vectors <= lagged_lone_quads_most_vectors_by_order &&
-                                  steps >= (vectors < lagged_lone_quads_most_vectors_by_order
-                                                ? lagged_lone_quads_fewest_steps
-                                                : lagged_lone_widest_quads_fewest_steps)
-                            : vectors <= lagged_lone_quads_most_vectors_by_gap &&
-                                  steps >= lagged_lone_quads_fewest_steps
-                 : plan_band_may_lag_in_row(lanes, by_order, vectors) &&
-                       steps >= lagged_band_quads_fewest_steps;
-  return plan_band_may_lag(lanes, by_order, vectors) && steps >= lagged_pairs_fewest_steps;
+  if (lanes != 4)
+    return plan_band_may_lag(lanes, by_order, vectors) && steps >= lagged_pairs_fewest_steps;
+  if (!alone)
+    return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
+           steps >= lagged_band_quads_fewest_steps;
+  if (!by_order)
+    return vectors <= lagged_lone_quads_most_vectors_by_gap &&
+           steps >= lagged_lone_quads_fewest_steps;
+  return vectors <= lagged_lone_quads_most_vectors_by_order &&
+         steps >= (vectors < lagged_lone_quads_most_vectors_by_order
+                       ? lagged_lone_quads_fewest_steps
+                       : lagged_lone_widest_quads_fewest_steps);
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
