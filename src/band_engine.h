@@ -163,10 +163,10 @@ __attribute__((always_inline)) inline void lockstep_steps(
 // climbs through the add alone, and an iteration takes each slot's own
 // chain of a multiply and an add, twice as long, so the loop never binds
 // and a lag of 6 at any width gives the stores the same time: a step costs
-// about that chain's multiply and add. In the first and
-// the last (L - 1) lag iterations some lanes have no step: they are masked,
-// and keep their slots. Each entry is still formed from the same two
-// operands; only independent entries change order.
+// about that chain's multiply and add. In the first and the last (L - 1) lag
+// iterations some lanes have no step: they are masked, and keep their slots.
+// Each entry is still formed from the same two operands; only independent
+// entries change order.
 //
 // What a lane needs from the lane below is what that lane held lag
 // iterations before, so both it and the lanes' elements are passed on
@@ -192,10 +192,10 @@ constexpr int lag_below_ahead = 4;
 // arithmetic had bound the step. By gap the lag is 6, and a ring of 8 halves
 // that code.
 constexpr int lag_ring(bool by_order) { return by_order ? 16 : 8; }
-static_assert(lane_lag(std::max(lagged_lone_quads_most_vectors_by_order,
+static_assert(lane_lag(std::max(lagged_lone_quads_most_vectors(true),
                                lagged_band_quads_most_vectors),
                       true) < lag_ring(true) &&
-                  lane_lag(lagged_lone_quads_most_vectors_by_gap, false) < lag_ring(false),
+                  lane_lag(lagged_lone_quads_most_vectors(false), false) < lag_ring(false),
               "the ring holds a lag");
 
 template <int lanes>

@@ -143,12 +143,16 @@ constexpr int lagged_band_quads_fewest_steps = 512;
 constexpr int lagged_pairs_most_vectors = 8;
 constexpr int lagged_pairs_fewest_steps = 40;
 
+CALVORN_INTERNAL constexpr int lagged_lone_quads_most_vectors(bool by_order) {
+  return by_order ? lagged_lone_quads_most_vectors_by_order
+                  : lagged_lone_quads_most_vectors_by_gap;
+}
+
 // Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
 // only those bands are built with lagged lanes.
 CALVORN_INTERNAL constexpr bool plan_band_may_lag(int lanes, bool by_order, int vectors) {
-  return lanes == 4 ? vectors <= (by_order ? std::max(lagged_lone_quads_most_vectors_by_order,
-                                                      lagged_band_quads_most_vectors)
-                                           : lagged_lone_quads_most_vectors_by_gap)
+  return lanes == 4 ? vectors <= std::max(lagged_lone_quads_most_vectors(by_order),
+                                          by_order ? lagged_band_quads_most_vectors : 0)
                     : by_order && vectors <= lagged_pairs_most_vectors;
 }
 
@@ -169,13 +173,10 @@ CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alo
   if (!alone)
     return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
            steps >= lagged_band_quads_fewest_steps;
-  if (!by_order)
-    return vectors <= lagged_lone_quads_most_vectors_by_gap &&
-           steps >= lagged_lone_quads_fewest_steps;
-  return vectors <= lagged_lone_quads_most_vectors_by_order &&
-         steps >= (vectors < lagged_lone_quads_most_vectors_by_order
-                       ? lagged_lone_quads_fewest_steps
-                       : lagged_lone_widest_quads_fewest_steps);
+  const bool widest = by_order && vectors == lagged_lone_quads_most_vectors_by_order;
+  return vectors <= lagged_lone_quads_most_vectors(by_order) &&
+         steps >= (widest ? lagged_lone_widest_quads_fewest_steps
+                          : lagged_lone_quads_fewest_steps);
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
