@@ -71,7 +71,8 @@ bench-kernel: | deps
 
 # The working tree's kernel against BASE's (a commit, HEAD by default), both
 # built with R's compiler and flags and timed in one process, turn about,
-# at n = 4000 or KERNEL_AB_N, for the rows of bench-kernel or the k in ROWS.
+# at n = 4000 or KERNEL_AB_N, for the rows of bench-kernel or the k in ROWS,
+# each the least of KERNEL_AB_ROUNDS rounds (30).
 BASE ?= HEAD
 ROWS ?=
 bench-kernel-ab: | deps

@@ -9,16 +9,23 @@
 // base, for the widest vectors and for pairs forced. Run it with BASE = HEAD
 // and an unchanged tree to see the noise left.
 //
+// The rows are timed in rounds, every row once a round, and each figure is
+// the least over all of them: a burst of the machine's noise lasts seconds,
+// and then falls on a row's every repetition of one round, but not on every
+// round (with one round, pairs had read up to 10 % apart between runs of the
+// same two builds; with 60 rounds of short rows, within 1 %).
+//
 //   kernel_ab [k ...]   the rows at n = $KERNEL_AB_N (4000), by default
-//                       those of `make bench-kernel`
+//                       those of `make bench-kernel`, in $KERNEL_AB_ROUNDS
+//                       rounds (30)
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
-
 
 #include "pin_processor.h"
 
@@ -65,32 +72,42 @@ int main(int argc, char** argv) {
   std::printf("%6s   %-28s   %-28s\n", "", "widest vectors", "pairs forced");
   std::printf("%6s %10s %10s %7s   %10s %10s %7s\n", "k", "base", "work", "ratio", "base", "work",
               "ratio");
-  for (int k : ks) {
-    if (k < 0 || k > n) continue;
-    const double entries = static_cast<double>(k) * (n - k + 1);
-    // calls enough for a timing of at least 0.1 ms
-    const int calls = entries < 400000 ? static_cast<int>(400000 / std::max(entries, 1.0)) + 1 : 1;
-    double best[2][2] = {{1e30, 1e30}, {1e30, 1e30}};  // [build][pairs]
-    bool same_bits = true;
-    for (int rep = 0; rep < 40; ++rep)
-      for (int pairs = 0; pairs < 2; ++pairs)
-        for (int turn = 0; turn < 2; ++turn) {
-          const int build = (rep % 2 == 0) ? turn : 1 - turn;
-          double sum = 0;
-          const auto start = std::chrono::steady_clock::now();
-          for (int c = 0; c < calls; ++c) sum_by(build, x, k, pairs, &sum);
-          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-          best[build][pairs] = std::min(best[build][pairs], took.count() / calls);
-          double other = 0;
-          if (rep == 0 && turn == 0) {
-            sum_by(1 - build, x, k, pairs, &other);
-            same_bits = same_bits && std::memcmp(&sum, &other, sizeof sum) == 0;
+  const char* rounds_given = std::getenv("KERNEL_AB_ROUNDS");
+  const int rounds = std::max(1, rounds_given ? std::atoi(rounds_given) : 30);
+  ks.erase(std::remove_if(ks.begin(), ks.end(), [n](int k) { return k < 0 || k > n; }),
+           ks.end());
+  // [row][build][pairs]
+  std::vector<std::array<std::array<double, 2>, 2>> best(ks.size(), {{{1e30, 1e30}, {1e30, 1e30}}});
+  std::vector<bool> same_bits(ks.size(), true);
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t row = 0; row < ks.size(); ++row) {
+      const int k = ks[row];
+      const double entries = static_cast<double>(k) * (n - k + 1);
+      // calls enough for a timing of at least 0.1 ms
+      const int calls =
+          entries < 400000 ? static_cast<int>(400000 / std::max(entries, 1.0)) + 1 : 1;
+      for (int rep = 0; rep < 40; ++rep)
+        for (int pairs = 0; pairs < 2; ++pairs)
+          for (int turn = 0; turn < 2; ++turn) {
+            const int build = (rep % 2 == 0) ? turn : 1 - turn;
+            double sum = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int c = 0; c < calls; ++c) sum_by(build, x, k, pairs, &sum);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best[row][build][pairs] = std::min(best[row][build][pairs], took.count() / calls);
+            double other = 0;
+            if (round == 0 && rep == 0 && turn == 0) {
+              sum_by(1 - build, x, k, pairs, &other);
+              same_bits[row] = same_bits[row] && std::memcmp(&sum, &other, sizeof sum) == 0;
+            }
           }
-        }
-    const double per = 1e9 / entries;
-    std::printf("%6d %10.4f %10.4f %7.3f   %10.4f %10.4f %7.3f%s\n", k, best[0][0] * per,
-                best[1][0] * per, best[1][0] / best[0][0], best[0][1] * per, best[1][1] * per,
-                best[1][1] / best[0][1], same_bits ? "" : "   BITS DIFFER");
+    }
+  for (std::size_t row = 0; row < ks.size(); ++row) {
+    const double per = 1e9 / (static_cast<double>(ks[row]) * (n - ks[row] + 1));
+    const auto& b = best[row];
+    std::printf("%6d %10.4f %10.4f %7.3f   %10.4f %10.4f %7.3f%s\n", ks[row], b[0][0] * per,
+                b[1][0] * per, b[1][0] / b[0][0], b[0][1] * per, b[1][1] * per,
+                b[1][1] / b[0][1], same_bits[row] ? "" : "   BITS DIFFER");
   }
   return 0;
 }
