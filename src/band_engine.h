@@ -206,10 +206,10 @@ struct alignas(16 * lanes) LagSlot {
 
 // Iteration t, whose ring slot is `slot` (t or, in an unrolled turn, t's
 // place in it: a constant).
-template <typename Lanes, int vectors, bool by_order, bool hands_up, bool masked, bool near_end>
+template <typename Lanes, int vectors, bool by_order, bool masked, bool near_end>
 __attribute__((always_inline)) inline void lagged_step(
     const double* xs, int steps, int t, int slot, LagSlot<Lanes::lanes>* ring,
-    typename Lanes::Vector (&v)[vectors], const Handoff& handoff) {
+    typename Lanes::Vector (&v)[vectors], const Handoff& handoff, bool hands_up) {
   typedef typename Lanes::Vector Vector;
   constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
   constexpr int mask = lag_ring(by_order) - 1;
@@ -245,11 +245,18 @@ __attribute__((always_inline)) inline void lagged_step(
 }
 
 // `steps` steps of a band in lagged lanes, from v[] and back; `hands_up`:
-// the band hands its top slot up to another.
-template <typename Lanes, int vectors, bool by_order, bool hands_up>
+// the band hands its top slot up to another. The unrolled turns hand up
+// nothing themselves: when a turn ends, the ring still holds the top lane's
+// top slot of each of its iterations, and 16 moves hand those on, so that
+// one turn serves the bands that hand up and those that do not, at a test
+// a turn (the single and masked steps test at each step). Built twice, with
+// the hand-up in every step and without, the turns had made the library
+// 31 KB larger; handing up after the turn is no slower, and lagged bands of
+// quads in a wider row run 3 to 5 % faster.
+template <typename Lanes, int vectors, bool by_order>
 __attribute__((always_inline)) inline void lagged_steps(const double* xs, int steps,
                                                         typename Lanes::Vector (&v)[vectors],
-                                                        const Handoff& handoff) {
+                                                        const Handoff& handoff, bool hands_up) {
   constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
   constexpr int ring_slots = lag_ring(by_order), mask = ring_slots - 1;
   constexpr int spread = (lanes - 1) * lag;
@@ -270,21 +277,32 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
     ring[(u + first - lag) & mask].top[lanes - 1] = handoff.below(std::min(u, steps - 1));
   int t = 0;
   for (; t < spread; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t + first, ring, v,
-                                                                handoff);
+    lagged_step<Lanes, vectors, by_order, true, true>(xs, steps, t, t + first, ring, v, handoff,
+                                                      hands_up);
   for (; t + ring_slots + lag <= steps; t += ring_slots) {
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int u = 0; u < ring_slots; ++u)
-      lagged_step<Lanes, vectors, by_order, hands_up, false, false>(xs + t, steps, u, u, ring, v,
-                                                                    from_here);
+      lagged_step<Lanes, vectors, by_order, false, false>(xs + t, steps, u, u, ring, v,
+                                                          from_here, false);
+    // Iteration t + u left its top lane's top slot in slot u. The empty asm
+    // makes the moves read the ring: gcc would otherwise take each value
+    // from the register it was stored from, and hold 16 of them through the
+    // turn, spilling the band's own.
+    if (hands_up) {
+      asm("" ::: "memory");
+      double* up = from_here.above - spread * from_here.above_step;
+#pragma GCC unroll 16
+      for (int u = 0; u < ring_slots; ++u, up += from_here.above_step)
+        *up = ring[u].top[2 * lanes - 1];
+    }
   }
   for (; t < steps; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, false, true>(xs, steps, t, t + first, ring,
-                                                                 v, handoff);
+    lagged_step<Lanes, vectors, by_order, false, true>(xs, steps, t, t + first, ring, v, handoff,
+                                                       hands_up);
   for (; t < steps + spread; ++t)
-    lagged_step<Lanes, vectors, by_order, hands_up, true, true>(xs, steps, t, t + first, ring, v,
-                                                                handoff);
+    lagged_step<Lanes, vectors, by_order, true, true>(xs, steps, t, t + first, ring, v, handoff,
+                                                      hands_up);
 }
 
 // One band's part of a tile, in `vectors` vectors.
@@ -293,24 +311,31 @@ void sweep_band(const BandWork& w) {
   typename Lanes::Vector v[vectors];
   load_band<Lanes, vectors>(w.slots, v);
   ramp_steps<Lanes, vectors, by_order>(v, w);
-  // Each phase is built with and without handing up where both can happen:
-  // a test per step, or a store to a double that nothing reads, cost the
-  // sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
+  // The lockstep steps are built with and without handing up where both can
+  // happen: a test per step, or a store to a double that nothing reads, cost
+  // the sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
+  // The lagged steps hand up after each turn, and need no second build.
   constexpr int lanes = Lanes::lanes;
   constexpr bool may_hand_up = vectors >= band_vectors_fewest_in_row;
   const bool hands_up = may_hand_up && w.handoff.above_step != 0;
   const Handoff past_ramp = w.handoff.after(w.ramp);
-  if (plan_band_may_lag_in_row(lanes, by_order, vectors) && w.lagged && hands_up)
-    lagged_steps<Lanes, vectors, by_order, true>(w.xs + w.ramp, w.steps - w.ramp, v,
-                                                 past_ramp);
-  else if (plan_band_may_lag(lanes, by_order, vectors) && w.lagged)
-    lagged_steps<Lanes, vectors, by_order, false>(w.xs + w.ramp, w.steps - w.ramp, v,
-                                                  past_ramp);
+  if (plan_band_may_lag(lanes, by_order, vectors) && w.lagged)
+    lagged_steps<Lanes, vectors, by_order>(
+        w.xs + w.ramp, w.steps - w.ramp, v, past_ramp,
+        plan_band_may_lag_in_row(lanes, by_order, vectors) && hands_up);
   else if (hands_up)
     lockstep_steps<Lanes, vectors, by_order, may_hand_up>(v, w);
   else
     lockstep_steps<Lanes, vectors, by_order, false>(v, w);
   store_band<Lanes, vectors>(v, w.slots);
+}
+
+// A sweep that may lag is built as a function of its own: gcc inlines the
+// narrower ones into tile_in_bands, where the lagged pairs of 7 and 8
+// vectors ran 1.5 to 4.5 % slower.
+template <typename Lanes, int vectors, bool by_order>
+__attribute__((noinline)) void sweep_band_apart(const BandWork& w) {
+  sweep_band<Lanes, vectors, by_order>(w);
 }
 
 // The band's sweep for a number of vectors known only at run time, built
@@ -324,7 +349,10 @@ struct BandOfVectors {
                            (vectors > band_vectors_fewest(Lanes::lanes, by_order)
                                 ? vectors - 1
                                 : vectors)>::run(g, w);
-    sweep_band<Lanes, vectors, by_order>(w);
+    if (plan_band_may_lag(Lanes::lanes, by_order, vectors))
+      sweep_band_apart<Lanes, vectors, by_order>(w);
+    else
+      sweep_band<Lanes, vectors, by_order>(w);
   }
 };
 
