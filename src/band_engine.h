@@ -247,12 +247,12 @@ __attribute__((always_inline)) inline void lagged_step(
 // `steps` steps of a band in lagged lanes, from v[] and back; `hands_up`:
 // the band hands its top slot up to another. The unrolled turns hand up
 // nothing themselves: when a turn ends, the ring still holds the top lane's
-// top slot of each of its iterations, and 16 moves hand those on, so that
-// one turn serves the bands that hand up and those that do not, at a test
-// a turn (the single and masked steps test at each step). Built twice, with
-// the hand-up in every step and without, the turns had made the library
-// 31 KB larger; handing up after the turn is no slower, and lagged bands of
-// quads in a wider row run 3 to 5 % faster.
+// top slot of each of its iterations, and a move for each hands those on,
+// so that one turn serves the bands that hand up and those that do not, at
+// a test a turn (the single and masked steps test at each step). Built
+// twice, with the hand-up in every step and without, the turns had made the
+// library 31 KB larger; handing up after the turn is no slower, and lagged
+// bands of quads in a wider row run 3 to 5 % faster.
 template <typename Lanes, int vectors, bool by_order>
 __attribute__((always_inline)) inline void lagged_steps(const double* xs, int steps,
                                                         typename Lanes::Vector (&v)[vectors],
