@@ -126,16 +126,22 @@ CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int widt
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
 // band of quads of at most this many vectors (by order, by gap) runs its
-// lanes lagged over a tile of at least this many steps past its ramp; the
-// widest of them, nearly bound by its multiplies and adds whether lagged or
-// not, only over this many (below, its masked first and last lags cost more
-// than lagging saves, and by gap a wider band never gains). By order, every
+// lanes lagged over a tile of at least this many steps past its ramp: by
+// order 128, and from this many vectors on, this many for each vector beyond
+// 3 (a wider band gains less a step from lagging, and its masked first and
+// last lags are longer); the widest, nearly bound by its multiplies and adds whether
+// lagged or not, only over this many; by gap, over as many as make a narrow
+// row take quads at all (lagged_quads_fewest_steps_by_gap), at any width
+// (and a wider band never gains). Below those, the masked lags cost more
+// than lagging saves. By order, every
 // band of a wider row lags when it has this range of vectors and this many
 // steps. By order, a band of pairs lags its lanes when it has at most this
 // many vectors and this many steps.
 constexpr int lagged_lone_quads_most_vectors_by_order = 12;
 constexpr int lagged_lone_quads_most_vectors_by_gap = 10;
 constexpr int lagged_lone_quads_fewest_steps = 128;
+constexpr int lagged_lone_quads_steps_by_width_from_vectors = 7;
+constexpr int lagged_lone_quads_fewest_steps_per_vector = 64;
 constexpr int lagged_lone_widest_quads_fewest_steps = 2048;
 constexpr int lagged_band_quads_fewest_vectors = 7;
 constexpr int lagged_band_quads_most_vectors = 10;
@@ -173,10 +179,13 @@ CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alo
   if (!alone)
     return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
            steps >= lagged_band_quads_fewest_steps;
-  const bool widest = by_order && vectors == lagged_lone_quads_most_vectors_by_order;
-  return vectors <= lagged_lone_quads_most_vectors(by_order) &&
-         steps >= (widest ? lagged_lone_widest_quads_fewest_steps
-                          : lagged_lone_quads_fewest_steps);
+  if (vectors > lagged_lone_quads_most_vectors(by_order)) return false;
+  if (!by_order) return steps >= lagged_quads_fewest_steps_by_gap;
+  if (vectors == lagged_lone_quads_most_vectors_by_order)
+    return steps >= lagged_lone_widest_quads_fewest_steps;
+  return steps >= (vectors < lagged_lone_quads_steps_by_width_from_vectors
+                       ? lagged_lone_quads_fewest_steps
+                       : lagged_lone_quads_fewest_steps_per_vector * (vectors - 3));
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
