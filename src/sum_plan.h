@@ -125,29 +125,28 @@ CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int widt
 }
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
-// band of quads of at most this many vectors (by order, by gap) runs its
-// lanes lagged over a tile of at least this many steps past its ramp: by
-// order 128, and from this many vectors on, this many for each vector beyond
-// 3 (a wider band gains less a step from lagging, and its masked first and
-// last lags are longer); the widest, nearly bound by its multiplies and adds whether
-// lagged or not, only over this many; by gap, over as many as make a narrow
-// row take quads at all (lagged_quads_fewest_steps_by_gap), at any width
-// (and a wider band never gains). Below those, the masked lags cost more
-// than lagging saves. By order, every
-// band of a wider row lags when it has this range of vectors and this many
-// steps. By order, a band of pairs lags its lanes when it has at most this
-// many vectors and this many steps.
+// band runs its lanes lagged over a tile of at least so many steps past its
+// ramp (below, the masked first and last lags cost more than lagging
+// saves): by order, a band of at most this many quads, or of at most
+// lagged_pairs_most_vectors pairs, over this many, and from this many
+// vectors on this many for each vector beyond 3 (a wider band gains less a
+// step from lagging, and its masked lags are longer); the widest of those
+// quads, nearly bound by its multiplies and adds whether lagged or not, only
+// over this many; by gap, a band of at most this many quads (a wider one
+// never gains) over as many as make a narrow row take quads at all
+// (lagged_quads_fewest_steps_by_gap). By order, every band of a wider row
+// lags when it has this range of vectors (quads), or at most this many
+// (pairs), and this many steps.
 constexpr int lagged_lone_quads_most_vectors_by_order = 12;
 constexpr int lagged_lone_quads_most_vectors_by_gap = 10;
-constexpr int lagged_lone_quads_fewest_steps = 128;
-constexpr int lagged_lone_quads_steps_by_width_from_vectors = 7;
-constexpr int lagged_lone_quads_fewest_steps_per_vector = 64;
+constexpr int lagged_lone_fewest_steps = 128;
+constexpr int lagged_lone_steps_by_width_from_vectors = 7;
+constexpr int lagged_lone_fewest_steps_per_vector = 64;
 constexpr int lagged_lone_widest_quads_fewest_steps = 2048;
 constexpr int lagged_band_quads_fewest_vectors = 7;
 constexpr int lagged_band_quads_most_vectors = 10;
-constexpr int lagged_band_quads_fewest_steps = 512;
 constexpr int lagged_pairs_most_vectors = 8;
-constexpr int lagged_pairs_fewest_steps = 40;
+constexpr int lagged_band_fewest_steps = 512;
 
 CALVORN_INTERNAL constexpr int lagged_lone_quads_most_vectors(bool by_order) {
   return by_order ? lagged_lone_quads_most_vectors_by_order
@@ -174,18 +173,16 @@ CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_orde
 // `steps` steps past its ramp; `alone`: it is its row's only band.
 CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
                                               int vectors, int steps) {
-  if (lanes != 4)
-    return plan_band_may_lag(lanes, by_order, vectors) && steps >= lagged_pairs_fewest_steps;
   if (!alone)
     return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
-           steps >= lagged_band_quads_fewest_steps;
-  if (vectors > lagged_lone_quads_most_vectors(by_order)) return false;
-  if (!by_order) return steps >= lagged_quads_fewest_steps_by_gap;
-  if (vectors == lagged_lone_quads_most_vectors_by_order)
+           steps >= lagged_band_fewest_steps;
+  if (!plan_band_may_lag(lanes, by_order, vectors)) return false;
+  if (!by_order) return steps >= lagged_quads_fewest_steps_by_gap;  // quads only
+  if (lanes == 4 && vectors == lagged_lone_quads_most_vectors_by_order)
     return steps >= lagged_lone_widest_quads_fewest_steps;
-  return steps >= (vectors < lagged_lone_quads_steps_by_width_from_vectors
-                       ? lagged_lone_quads_fewest_steps
-                       : lagged_lone_quads_fewest_steps_per_vector * (vectors - 3));
+  return steps >= (vectors < lagged_lone_steps_by_width_from_vectors
+                       ? lagged_lone_fewest_steps
+                       : lagged_lone_fewest_steps_per_vector * (vectors - 3));
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
