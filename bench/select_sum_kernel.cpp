@@ -371,6 +371,33 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
   return mismatches;
 }
 
+// By order, a band's first steps with an infinity or a NaN among their
+// elements are stepped apart from its sweep (band_engine.h), and only there
+// does a slot that is not yet reached meet them: stepped too early, it
+// would form 0 * Inf, a NaN where the sum is +Inf. Positive elements near 1
+// (of mixed signs, the table itself meets Inf - Inf and the sum is a NaN
+// either way) with one infinity, or one NaN, in the first steps of the
+// lowest band or of a band above it (bands hold up to 52 slots), over every
+// k by order at which rows are banded.
+int compare_ramps_with_specials(const std::vector<double>& x) {
+  int mismatches = 0, compared = 0;
+  for (double special : {std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()})
+    for (int at : {0, 3, 20, 60, 120}) {
+      std::vector<double> y(x);
+      y[at] = special;
+      for (int n : {300, 700})
+        for (int k = 9; k <= 160; ++k) {
+          ++compared;
+          if (!agrees_with_table(y, k, n, "one infinity or NaN in a ramp") && ++mismatches >= 5)
+            return mismatches;
+        }
+    }
+  std::printf("one infinity or NaN in a ramp: %d sums compared with the plain table, %d differ\n",
+              compared, mismatches);
+  return mismatches;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -416,6 +443,7 @@ int main(int argc, char** argv) {
   mismatches += compare_with_table(sparse, "rare zeros, subnormals, Inf, NaN");
   mismatches += compare_at_plan_edges(x, "near 1");
   mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN");
+  mismatches += compare_ramps_with_specials(x);
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;

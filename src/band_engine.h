@@ -26,8 +26,10 @@
 // step d + 1 and needed until step d + k. In the band's first steps (its
 // ramp) its upper slots wait for their first update: there each slot is
 // masked until its turn, since a register step would form 0 * x, NaN for an
-// infinite x, or by gap change the constant 1 such a slot holds (by order,
-// a ramp of finite elements needs no masks: see tile_in_bands). Past its
+// infinite x, or by gap change the constant 1 such a slot holds. By order,
+// a ramp of finite elements needs no masks, and tile_in_bands steps one
+// with an infinity or a NaN in memory: only by gap does a band's sweep run
+// a ramp of its own. Past its
 // window a band stops; what it leaves for the band above there is never
 // needed, since an entry no longer needed feeds only entries no longer
 // needed.
@@ -49,6 +51,7 @@
 #include <cstring>
 
 #include "band_sweep.h"
+#include "rounded.h"
 #include "sum_plan.h"
 
 namespace calvorn {
@@ -76,8 +79,9 @@ struct Handoff {
 
 // One band's part of a tile: `steps` steps from xs[0], over the band's
 // vectors from slots[0]. In the first `ramp` steps only the slots at most
-// `reached` + s above the band's lowest take part in step s. `lagged`: the
-// plan runs its lanes lagged past the ramp.
+// `reached` + s above the band's lowest take part in step s (by order the
+// band's sweep is given none: see tile_in_bands). `lagged`: the plan runs
+// its lanes lagged past the ramp.
 struct BandWork {
   const double* xs;
   int steps;
@@ -297,9 +301,13 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
         *up = ring[u].top[2 * lanes - 1];
     }
   }
-  for (; t < steps; ++t)
-    lagged_step<Lanes, vectors, by_order, false, true>(xs, steps, t, t + first, ring, v, handoff,
-                                                       hands_up);
+  // By gap the masked steps of the end also take those after the last turn
+  // (up to 13): its sweeps lag only over 512 steps or more, where they cost
+  // 0 to 2 %, and each sweep holds a copy of the step fewer (1.3 KB).
+  if (by_order)
+    for (; t < steps; ++t)
+      lagged_step<Lanes, vectors, by_order, false, true>(xs, steps, t, t + first, ring, v,
+                                                         handoff, hands_up);
   for (; t < steps + spread; ++t)
     lagged_step<Lanes, vectors, by_order, true, true>(xs, steps, t, t + first, ring, v, handoff,
                                                       hands_up);
@@ -310,7 +318,7 @@ template <typename Lanes, int vectors, bool by_order>
 void sweep_band(const BandWork& w) {
   typename Lanes::Vector v[vectors];
   load_band<Lanes, vectors>(w.slots, v);
-  ramp_steps<Lanes, vectors, by_order>(v, w);
+  if (!by_order) ramp_steps<Lanes, vectors, by_order>(v, w);
   // The lockstep steps are built with and without handing up where both can
   // happen: a test per step, or a store to a double that nothing reads, cost
   // the sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
@@ -355,6 +363,34 @@ struct BandOfVectors {
       sweep_band<Lanes, vectors, by_order>(w);
   }
 };
+
+// By order, the ramp of a band whose elements are not all finite, in the
+// banded row in memory, slot by slot: slot l G + g of a band of G vectors
+// lies at g L + l, the one below it at (g - 1) L + l, or for g = 0 at the
+// top of the chunk below, (G - 1) L + l - 1. Each step updates the slots it
+// reaches from the top down, each from the values before the step, masked
+// as ramp_steps masks them. It hands nothing up: the band above starts
+// past this band's ramp. Only a ramp with an infinity or a NaN comes here
+// (tile_in_bands), so that the sweeps by order are built with no ramp of
+// their own, 5.4 KB less code; at about a nanosecond a slot, a ramp costs
+// such a band one or two microseconds.
+template <typename Lanes>
+__attribute__((noinline)) void ramp_in_memory(const BandWork& w, int vectors) {
+  constexpr int lanes = Lanes::lanes;
+  for (int s = 0; s < w.ramp; ++s) {
+    const double x = w.xs[s], from_below = w.handoff.below(s);
+    const int reached = w.reached + s;  // the highest slot of the band this step updates
+    for (int l = lanes - 1; l >= 0; --l)
+      for (int g = vectors - 1; g >= 0; --g) {
+        if (l * vectors + g > reached) continue;
+        const double below = g > 0   ? w.slots[(g - 1) * lanes + l]
+                             : l > 0 ? w.slots[(vectors - 1) * lanes + l - 1]
+                                     : from_below;
+        double& same = w.slots[g * lanes + l];
+        same = rounded(rounded(below * x) + same);
+      }
+  }
+}
 
 // True when every one of xs[0..count) is finite: x - x is then +0, and NaN
 // for an infinity or a NaN. Four running sums, so that the check costs about
@@ -405,7 +441,8 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       // By order, a slot not yet reached holds +0, and so does the slot below
       // it at the step before; a register step forms fl(+-0 * x) + +0 = +0
       // there for every finite x. So a ramp whose elements are all finite
-      // needs no masks, which cost a small sum a quarter of its time.
+      // needs no masks, which cost a small sum a quarter of its time; one
+      // with an infinity or a NaN is stepped in memory before the sweep.
       if (by_order && ramp > 0 && all_finite(xs + t, ramp)) ramp = 0;
       // t is within the handoff array but for a row of one band, whose tile
       // may be longer; such a band is the lowest and the top, and reads and
@@ -415,8 +452,13 @@ void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* ro
       const int band_steps = to - from + 1;
       const bool lagged =
           plan_band_lagged(lanes, by_order, layout.bands == 1, vectors, band_steps - ramp);
-      BandOfVectors<Lanes, by_order>::run(
-          vectors, {xs + t, band_steps, ramp, from - start, row + a, band_handoff, lagged});
+      BandWork work{xs + t, band_steps, ramp, from - start, row + a, band_handoff, lagged};
+      if (by_order && ramp > 0) {
+        ramp_in_memory<Lanes>(work, vectors);
+        work = {xs + t + ramp, band_steps - ramp, 0, 0, row + a, band_handoff.after(ramp),
+                lagged};
+      }
+      BandOfVectors<Lanes, by_order>::run(vectors, work);
     }
     if (top_band) break;  // no band above reads a handoff
     // The step just past the window still reads the band's last top slot
