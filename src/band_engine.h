@@ -42,7 +42,7 @@
 //                                      product rounded, then the sum
 //   shift_in(below, top)          {below, top[0], .., top[lanes - 2]}
 //   top_lane(v)                   v[lanes - 1]
-//   up_to(v, b), within(v, lo, hi)     the lanes where v <= b, lo <= v < hi
+//   up_to(v, b)                   the lanes where v <= b
 //   select(mask, a, b)            a where mask, b elsewhere
 #ifndef CALVORN_BAND_ENGINE_H
 #define CALVORN_BAND_ENGINE_H
@@ -202,18 +202,32 @@ static_assert(lane_lag(std::max(lagged_lone_quads_most_vectors(true),
                   lane_lag(lagged_lone_quads_most_vectors(false), false) < lag_ring(false),
               "the ring holds a lag");
 
+// The ring's set-up and the masked steps at the start read ahead unclamped:
+// a band lags only over more steps than its lanes' spread and a lag (the
+// ring holds fewer).
+static_assert(std::min(lagged_lone_fewest_steps, lagged_band_fewest_steps) >
+                  4 * lane_lag(band_vectors_most, true),
+              "a lagged band's start reads no element past its steps");
+
 template <int lanes>
 struct alignas(16 * lanes) LagSlot {
   double top[2 * lanes];
   double element[2 * lanes];
 };
 
+// How an iteration reads the element and the value from below that it sets
+// ahead for lane 0: as they are (t + lag < steps), clamped to the last step
+// (near the end), or the last step's (t >= steps, where lane 0 has no more
+// steps and they only need to be defined).
+enum class ReadsAhead { within, clamped, last };
+
 // Iteration t, whose ring slot is `slot` (t or, in an unrolled turn, t's
-// place in it: a constant).
-template <typename Lanes, int vectors, bool by_order, bool masked, bool near_end>
+// place in it: a constant); `masked`: only the lanes in `active` step.
+template <typename Lanes, int vectors, bool by_order, bool masked, ReadsAhead reads>
 __attribute__((always_inline)) inline void lagged_step(
     const double* xs, int steps, int t, int slot, LagSlot<Lanes::lanes>* ring,
-    typename Lanes::Vector (&v)[vectors], const Handoff& handoff, bool hands_up) {
+    typename Lanes::Vector (&v)[vectors], const Handoff& handoff, bool hands_up,
+    typename Lanes::Mask active = typename Lanes::Mask()) {
   typedef typename Lanes::Vector Vector;
   constexpr int lanes = Lanes::lanes, lag = lane_lag(vectors, by_order);
   constexpr int mask = lag_ring(by_order) - 1;
@@ -223,22 +237,24 @@ __attribute__((always_inline)) inline void lagged_step(
   // {x[t], x[t - lag], ..}, and the same lag iterations on
   const Vector xx = Lanes::load(here.element + lanes - 1);
   Lanes::store(ahead.element + lanes, xx);
-  ahead.element[lanes - 1] = xs[near_end ? std::min(t + lag, steps - 1) : t + lag];
+  const auto ahead_step = [&](int later) {
+    return reads == ReadsAhead::within    ? t + later
+           : reads == ReadsAhead::clamped ? std::min(t + later, steps - 1)
+                                          : steps - 1;
+  };
+  ahead.element[lanes - 1] = xs[ahead_step(lag)];
   // {below the band, the tops of lanes 0 .. L - 2 lag iterations back}; a
   // constant below (the lowest band's) is in every slot from the start, and
   // the branch that skips setting it again goes the same way every time (a
   // band that lags only alone has no other)
   if (plan_band_may_lag_in_row(lanes, by_order, vectors) && handoff.below_step != 0)
     ring[(slot + lag_below_ahead - lag) & mask].top[lanes - 1] = handoff.below(
-        near_end ? std::min(t + lag_below_ahead, steps - 1) : t + lag_below_ahead);
+        ahead_step(lag_below_ahead));
   const Vector below = Lanes::load(ring[(slot - lag) & mask].top + lanes - 1);
   Lanes::store(here.top + lanes, v[vectors - 1]);
   if (hands_up && (!masked || t >= spread))
     handoff.hand_up(t - spread, here.top[2 * lanes - 1]);
   if (masked) {
-    // the step each lane is at, and whether it has one
-    const Vector at = Lanes::splat(t) - Lanes::lane_index() * Lanes::splat(lag);
-    const typename Lanes::Mask active = Lanes::within(at, 0.0, steps);
 #pragma GCC unroll 16
     for (int q = vectors - 1; q >= 0; --q)
       v[q] = Lanes::select(
@@ -274,21 +290,30 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
     LagSlot<lanes>& slot = ring[(u + first) & mask];
     slot.top[lanes - 1] = handoff.below(0);
     Lanes::store(slot.top + lanes, v[vectors - 1]);
-    slot.element[lanes - 1] = xs[std::min(u, steps - 1)];
+    slot.element[lanes - 1] = xs[u];
     Lanes::store(slot.element + lanes, Lanes::splat(xs[0]));
   }
   for (int u = 0; u < lag_below_ahead; ++u)
-    ring[(u + first - lag) & mask].top[lanes - 1] = handoff.below(std::min(u, steps - 1));
+    ring[(u + first - lag) & mask].top[lanes - 1] = handoff.below(u);
+  // Lane l has its steps from iteration l lag to steps - 1 + l lag. The
+  // masked iterations count, in doubles, how far each lane is from its
+  // first step (at the start) or at which step it is (at the end), so that
+  // a lane's mask is one comparison: a mask made from the iteration each
+  // time, by a conversion and two comparisons, had made a masked iteration
+  // of a narrow band cost three of a turn's.
+  typedef typename Lanes::Vector Vector;
+  const Vector one = Lanes::splat(1.0), lane_lags = Lanes::lane_index() * Lanes::splat(lag);
   int t = 0;
-  for (; t < spread; ++t)
-    lagged_step<Lanes, vectors, by_order, true, true>(xs, steps, t, t + first, ring, v, handoff,
-                                                      hands_up);
+  for (Vector to_first = lane_lags; t < spread; ++t, to_first = to_first - one)
+    lagged_step<Lanes, vectors, by_order, true, ReadsAhead::within>(
+        xs, steps, t, t + first, ring, v, handoff, hands_up, Lanes::up_to(to_first, 0.0));
   for (; t + ring_slots + lag <= steps; t += ring_slots) {
     const Handoff from_here = handoff.after(t);
 #pragma GCC unroll 16
     for (int u = 0; u < ring_slots; ++u)
-      lagged_step<Lanes, vectors, by_order, false, false>(xs + t, steps, u, u, ring, v,
-                                                          from_here, false);
+      lagged_step<Lanes, vectors, by_order, false, ReadsAhead::within>(xs + t, steps, u, u,
+                                                                       ring, v, from_here,
+                                                                       false);
     // Iteration t + u left its top lane's top slot in slot u. The empty asm
     // makes the moves read the ring: gcc would otherwise take each value
     // from the register it was stored from, and hold 16 of them through the
@@ -306,11 +331,13 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
   // 0 to 2 %, and each sweep holds a copy of the step fewer (1.3 KB).
   if (by_order)
     for (; t < steps; ++t)
-      lagged_step<Lanes, vectors, by_order, false, true>(xs, steps, t, t + first, ring, v,
-                                                         handoff, hands_up);
-  for (; t < steps + spread; ++t)
-    lagged_step<Lanes, vectors, by_order, true, true>(xs, steps, t, t + first, ring, v, handoff,
-                                                      hands_up);
+      lagged_step<Lanes, vectors, by_order, false, ReadsAhead::clamped>(
+          xs, steps, t, t + first, ring, v, handoff, hands_up);
+  // (by order the end starts at t = steps, by gap where the turns end)
+  constexpr ReadsAhead end_reads = by_order ? ReadsAhead::last : ReadsAhead::clamped;
+  for (Vector at = Lanes::splat(t) - lane_lags; t < steps + spread; ++t, at = at + one)
+    lagged_step<Lanes, vectors, by_order, true, end_reads>(
+        xs, steps, t, t + first, ring, v, handoff, hands_up, Lanes::up_to(at, steps - 1));
 }
 
 // One band's part of a tile, in `vectors` vectors.

@@ -43,9 +43,6 @@ struct PairLanes {
   }
   static double top_lane(Vector v) { return v[1]; }
   static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
-  static Mask within(Vector v, double lo, double hi) {
-    return (v >= splat(lo)) & (v < splat(hi));
-  }
   // Bitwise, in three register operations. SSE2 has no blend: seeing the
   // mask come from a comparison, gcc and clang turn the expression back
   // into a choice and make it lane by lane, through general registers and

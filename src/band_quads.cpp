@@ -48,10 +48,6 @@ struct QuadLanes {
   static Mask up_to(Vector v, double bound) {
     return _mm256_cmp_pd(v, _mm256_set1_pd(bound), _CMP_LE_OQ);
   }
-  static Mask within(Vector v, double lo, double hi) {
-    return _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(lo), _CMP_GE_OQ),
-                         _mm256_cmp_pd(v, _mm256_set1_pd(hi), _CMP_LT_OQ));
-  }
   static Vector select(Mask m, Vector a, Vector b) { return _mm256_blendv_pd(b, a, m); }
 };
 
