@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <immintrin.h>
 
 #include "rounded.h"
 #include "sum_plan.h"
@@ -25,30 +24,38 @@
 namespace calvorn {
 namespace {
 
+// In GNU vector extensions, as the pairs, rather than AVX intrinsics: their
+// header took half a second of this file's four to compile, and gcc shifts
+// a band's top vector with an insert and a shuffle where the intrinsics
+// asked for a permute and a blend (lockstep rows of wide bands 2 to 4 %
+// faster), and takes the blend's mask from the comparison as it is.
 struct QuadLanes {
   static constexpr int lanes = 4;
-  typedef __m256d Vector;
-  typedef __m256d Mask;
+  typedef double_quad Vector;
+  typedef long long Mask __attribute__((vector_size(32)));
 
-  static Vector splat(double x) { return _mm256_set1_pd(x); }
-  static Vector lane_index() { return _mm256_set_pd(3, 2, 1, 0); }
-  static Vector load(const double* p) { return _mm256_loadu_pd(p); }
-  static void store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
+  static Vector splat(double x) { return Vector{x, x, x, x}; }
+  static Vector lane_index() { return Vector{0.0, 1.0, 2.0, 3.0}; }
+  static Vector load(const double* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
-    const double_quad s = same, t = shifted, xq = xx;
-    return by_order ? rounded_quad(t * xq) + s : rounded_quad(s * xq) + t;
+    return by_order ? rounded_quad(shifted * xx) + same : rounded_quad(same * xx) + shifted;
   }
   static Vector shift_in(double below, Vector top) {
-    return _mm256_blend_pd(_mm256_permute4x64_pd(top, 0x90), _mm256_set1_pd(below), 0x1);
+#if defined(__clang__)
+    return __builtin_shufflevector(splat(below), top, 0, 4, 5, 6);
+#else
+    return __builtin_shuffle(splat(below), top, Mask{0, 4, 5, 6});
+#endif
   }
-  static double top_lane(Vector v) {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(v, 1), _mm256_extractf128_pd(v, 1)));
-  }
-  static Mask up_to(Vector v, double bound) {
-    return _mm256_cmp_pd(v, _mm256_set1_pd(bound), _CMP_LE_OQ);
-  }
-  static Vector select(Mask m, Vector a, Vector b) { return _mm256_blendv_pd(b, a, m); }
+  static double top_lane(Vector v) { return v[3]; }
+  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
+  static Vector select(Mask m, Vector a, Vector b) { return m ? a : b; }
 };
 
 template <bool by_order>
