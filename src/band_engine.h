@@ -204,9 +204,12 @@ static_assert(lane_lag(std::max(lagged_lone_quads_most_vectors(true),
 
 // The ring's set-up and the masked steps at the start read ahead unclamped:
 // a band lags only over more steps than its lanes' spread and a lag (the
-// ring holds fewer).
-static_assert(std::min(lagged_lone_fewest_steps, lagged_band_fewest_steps) >
-                  4 * lane_lag(band_vectors_most, true),
+// ring holds fewer), by every threshold plan_band_lagged() can apply.
+static_assert(std::min({lagged_lone_fewest_steps,
+                        lagged_lone_fewest_steps_per_vector *
+                            (lagged_lone_steps_by_width_from_vectors - 3),
+                        lagged_lone_widest_quads_fewest_steps, lagged_quads_fewest_steps_by_gap,
+                        lagged_band_fewest_steps}) > 4 * lane_lag(band_vectors_most, true),
               "a lagged band's start reads no element past its steps");
 
 template <int lanes>
