@@ -125,9 +125,14 @@ as_name_vector <- function(names) {
     bad <- match(FALSE, vapply(names, function(e) is.atomic(e) && length(e) == 1L, NA))
     if (!is.na(bad)) {
       e <- names[[bad]]
-      argument_error("scan_varname", sprintf("names[[%d]]", bad), "a single name",
-                     if (is.atomic(e) && length(e) != 1L) sprintf("%d values", length(e))
-                     else describe_value(e))
+      # counts as doubles: a long vector's length is past what %d prints
+      given <- if (is.atomic(e) && length(e) != 1L) {
+        sprintf("%.0f values", as.double(length(e)))
+      } else {
+        describe_value(e)
+      }
+      argument_error("scan_varname", sprintf("names[[%.0f]]", as.double(bad)), "a single name",
+                     given)
     }
     return(vapply(names, as.character, ""))
   }

@@ -102,7 +102,8 @@ check_select_arguments <- function(x, k, n, default_n) {
   # the first order that is NA, not whole, negative or too large, by its place
   bad <- match(FALSE, !is.na(k) & k == trunc(k) & k >= 0 & k <= largest_order)
   if (!is.na(bad)) {
-    fail(if (length(k) == 1L) "k" else sprintf("k[%d]", bad), orders, describe_number(k[[bad]]))
+    fail(if (length(k) == 1L) "k" else sprintf("k[%.0f]", as.double(bad)), orders,
+         describe_number(k[[bad]]))
   }
   length_x <- length(x)
   if (default_n && length_x > largest_order) {
@@ -121,6 +122,7 @@ check_select_arguments <- function(x, k, n, default_n) {
     sprintf("a single whole number from 0 to %.0f (n is a 32-bit integer)", largest_order)
   }
   if (!is.numeric(n) || is.object(n)) fail("n", counts, describe_value(n))
-  if (length(n) != 1L) fail("n", counts, sprintf("%d numbers", length(n)))
+  # lengths as doubles: a long vector's length is past what %d prints
+  if (length(n) != 1L) fail("n", counts, sprintf("%.0f numbers", as.double(length(n))))
   fail("n", counts, describe_number(n))
 }

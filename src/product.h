@@ -13,8 +13,9 @@ namespace calvorn {
 // running product always the left operand; 1.0 for the whole product, the
 // product so far to go on with the next part of a vector. When the result is
 // NaN (and `running` was not) it is the first NaN met in that order: an
-// element's own NaN (so R's NA survives) or the NaN a product made, such as
-// 0 * Inf. Once NaN, a product stays that NaN, so the caller can stop there.
+// element's own NaN, as it is (so R's NA survives), or, where a product made
+// it (0 * Inf), R's NaN, 7ff8000000000000 on every platform. Once NaN, a
+// product stays that NaN, so the caller can stop there.
 CALVORN_INTERNAL double product_of_doubles(const double* x, std::ptrdiff_t n,
                                            double running = 1.0);
 

@@ -36,10 +36,14 @@ FamilyScan scan_family(SEXP names, R_xlen_t count, double* values, PendingJump* 
   // keep none: that string is then held by nothing, and the first
   // allocation in R (the poll's, another Elt's) may let the collector take
   // it back. So its stem is copied into memory R releases when the call
-  // returns, which a jump out of the scan cannot lose either.
+  // returns, which a jump out of the scan cannot lose either. R_alloc is
+  // itself such an allocation (it may run a full collection), so the name is
+  // protected until its bytes are copied.
   if (ALTREP(names)) {
+    Rf_protect(first);
     char* copy = R_alloc(head.stem_length + 1, 1);
     std::memcpy(copy, first_bytes, head.stem_length);
+    Rf_unprotect(1);  // first: its stem is copied
     copy[head.stem_length] = '\0';
     first_bytes = copy;
   }

@@ -20,7 +20,11 @@ NumericVector numeric_vector(SEXP x) {
 }
 
 // A class's region method may copy fewer elements than asked; the rest is
-// asked for again, and any it will not give one by one.
+// asked for again, and any it will not give one by one. Its count is trusted
+// only within what was asked: a count of 0 or less, or one past the request
+// (which no class that kept to the buffer can have copied, so nothing tells
+// how many it did), leaves the rest to the element reader. Every request
+// then stays inside x[first .. first + count), where the caller keeps it.
 const double* double_region(const NumericVector& x, R_xlen_t first, int count,
                             double* buffer) {
   if (x.doubles != nullptr) return x.doubles + first;
@@ -28,7 +32,7 @@ const double* double_region(const NumericVector& x, R_xlen_t first, int count,
   while (got < count) {
     const R_xlen_t more =
         REAL_GET_REGION(x.vector, first + got, count - got, buffer + got);
-    if (more <= 0) break;
+    if (more <= 0 || more > count - got) break;
     got += more;
   }
   for (; got < count; ++got) buffer[got] = REAL_ELT(x.vector, first + got);
@@ -44,7 +48,7 @@ const int* integer_region(const NumericVector& x, R_xlen_t first, int count,
     const R_xlen_t more =
         logical ? LOGICAL_GET_REGION(x.vector, first + got, count - got, buffer + got)
                 : INTEGER_GET_REGION(x.vector, first + got, count - got, buffer + got);
-    if (more <= 0) break;
+    if (more <= 0 || more > count - got) break;
     got += more;
   }
   for (; got < count; ++got)

@@ -37,11 +37,12 @@ native <- function(entry, ...) {
   value
 }
 
-# Equality to the bit: tells NA from NaN and 0 from -0.
+# Equality to the bit: tells NA from NaN, 0 from -0, and one NaN's sign and
+# payload from another's.
 expect_bits <- function(object, expected, label = NULL) {
   if (is.null(label)) label <- paste(deparse(substitute(object)), collapse = " ")
   testthat::expect(
-    identical(object, expected, num.eq = FALSE),
+    identical(object, expected, num.eq = FALSE, single.NA = FALSE),
     sprintf("%s is %s, not %s", label, hex(object), hex(expected))
   )
   invisible(object)

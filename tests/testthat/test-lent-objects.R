@@ -28,10 +28,16 @@ test_that("region readers that give fewer or more values than asked read as the 
   set.seed(23)
   values <- c(runif(2999, 0.5, 1.5), NaN, runif(2000, 0.5, 1.5))
   before_nan <- values[1:2999]
-  for (region in c("exact", "none", "one", "fewer", "more")) {
+  # "one_says_all" copies one element and reports INT64_MAX copied: a count
+  # added up unbounded wraps, and the next request starts at -2^63. A class
+  # that checks its requests raises that as an error; one that does not reads
+  # wherever it is sent.
+  regions <- c("exact", "none", "one", "fewer", "more", "one_says_all")
+  for (region in regions) for (checks in c(FALSE, TRUE)) {
     for (v in list(before_nan, values)) {
-      x <- fx$odd_real(v, region = region)
-      label <- sprintf("region %s, %d values", region, length(v))
+      x <- fx$odd_real(v, region = region, checks = checks)
+      label <- sprintf("region %s, %s, %d values", region,
+                       if (checks) "checked" else "unchecked", length(v))
       expect_bits(checked(mumul(x)), mumul(v), label = paste("mumul:", label))
       for (k in c(1, 3, 300, length(v) - 2)) {
         expect_bits(checked(select_sum(x, k)), select_sum(v, k),
@@ -121,6 +127,22 @@ test_that("names made anew at every call keep their stem across the scan's polls
     x <- fx$odd_names("qzv", shape[[1]], width = shape[[2]])
     expect_identical(unname(torture_scan(x)[1:2]), list("qzv", as.double(seq_len(shape[[1]]))),
                      label = sprintf("%d names of %d digits", shape[[1]], shape[[2]]))
+  }
+})
+
+test_that("a first name made anew is held while its stem is copied", {
+  fx <- use_misbehaving()
+  # A stem past R's small-vector sizes lives in its own block of the C heap.
+  # When the collection that the copy's own allocation runs under gctorture
+  # is a full one (one scan in a hundred or so), it frees a first name
+  # held by nothing, and a copy made after it reads freed memory: the
+  # valgrind and sanitizer flavours see that read.
+  stem <- strrep("q", 150)
+  x <- fx$odd_names(stem, 3)
+  for (i in 1:100) {
+    gctorture(TRUE)
+    scanned <- tryCatch(scan_varname(x), finally = gctorture(FALSE))
+    expect_identical(unname(scanned[1:2]), list(stem, c(1, 2, 3)), label = paste("scan", i))
   }
 })
 

@@ -17,9 +17,15 @@ test_that("every kind of numeric vector gives the bits of its converted copy", {
   )
   for (case in cases) {
     x <- case$x
-    plain <- as.double(x) + 0  # a converted, ordinary copy
+    # a converted, ordinary copy: writing an element expands a compact
+    # sequence, where arithmetic would also quieten NA's bits on some CPUs
+    plain <- as.double(x)
+    plain[[1]] <- plain[[1]]
     n <- length(x)
-    expect_bits(checked(mumul(x)), Reduce(`*`, plain, 1), label = paste("mumul:", case$why))
+    product <- Reduce(`*`, plain, 1)
+    # not a number: the first NA or NaN as it is (R's arithmetic would quieten it)
+    if (anyNA(plain)) product <- plain[[match(TRUE, is.na(plain))]]
+    expect_bits(checked(mumul(x)), product, label = paste("mumul:", case$why))
     for (k in unique(c(0, 1, 2, 5, n %/% 2, n - 1, n))) {
       m <- min(n, 60)
       expect_bits(native("Rf_select", as.integer(min(k, m)), as.integer(m), x),

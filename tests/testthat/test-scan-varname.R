@@ -204,6 +204,12 @@ test_that("other everyday forms of names are taken as a user expects", {
     list(names = new.env(),
          message = 'scan_varname(): `names` must be a character vector, not of type "environment".')
   )
+  if (.Machine$sizeof.pointer >= 8) {
+    # a length past what %d prints, as a compact sequence
+    bad <- c(bad, list(list(
+      names = list("x1", 1:(2^31 + 1)),
+      message = "scan_varname(): `names[[2]]` must be a single name, not 2147483649 values.")))
+  }
   for (case in bad) expect_error(scan_varname(case$names), case$message, fixed = TRUE)
   expect_error(scan_varname(), paste("scan_varname(): `names` is missing: give the names to scan,",
                                      'such as c("beta1", "beta2").'), fixed = TRUE)

@@ -284,11 +284,17 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = 1, n = integer(), message = paste0(n_takes, "0 numbers.")),
     list(k = 1, n = "3", message = paste0(n_takes, 'of type "character".'))
   )
+  if (.Machine$sizeof.pointer >= 8) {
+    # a length past what %d prints (a compact sequence: no memory to speak
+    # of, and no deparse of it for the label)
+    bad <- c(bad, list(list(k = 1, n = 1:(2^31 + 1), label = "n = 1:(2^31 + 1)",
+                            message = paste0(n_takes, "2147483649 numbers."))))
+  }
   for (case in bad) {
     x <- if (is.null(case$x)) 1:3 else case$x
     call <- if (is.null(case$n)) quote(select_sum(x, case$k)) else quote(select_sum(x, case$k, case$n))
-    expect_error(eval(call), case$message, fixed = is.null(case$regex),
-                 label = deparse(case[names(case) != "message"]))
+    label <- if (is.null(case$label)) deparse(case[names(case) != "message"]) else case$label
+    expect_error(eval(call), case$message, fixed = is.null(case$regex), label = label)
   }
   # a missing k is reported by select_sum() itself
   expect_error(select_sum(1:3), 'argument "k" is missing, with no default')
