@@ -15,7 +15,9 @@
 #' Nothing is skipped: `NA`, `NaN`, infinities and zeros enter the products
 #' like any other double. When the result is not a number it is the first
 #' one met in order: an `NA` followed by a `NaN` gives `NA`, a `NaN` followed
-#' by an `NA` gives `NaN`, and a zero together with an infinity gives `NaN`.
+#' by an `NA` gives `NaN`, each with the bits it has in `x`, and a zero
+#' together with an infinity gives R's `NaN`, with the same bits on every
+#' platform (processors differ in the sign of the NaN they make there).
 #' Integer and logical vectors are converted to double element by element,
 #' `NA` to `NA_real_`, without a converted copy, and a compact sequence such
 #' as `1:1e7` is read a region at a time, never expanded: the call allocates

@@ -31,7 +31,9 @@ overflow that \code{mumul()} keeps can vanish. For example
 Nothing is skipped: \code{NA}, \code{NaN}, infinities and zeros enter the products
 like any other double. When the result is not a number it is the first
 one met in order: an \code{NA} followed by a \code{NaN} gives \code{NA}, a \code{NaN} followed
-by an \code{NA} gives \code{NaN}, and a zero together with an infinity gives \code{NaN}.
+by an \code{NA} gives \code{NaN}, each with the bits it has in \code{x}, and a zero
+together with an infinity gives R's \code{NaN}, with the same bits on every
+platform (processors differ in the sign of the NaN they make there).
 Integer and logical vectors are converted to double element by element,
 \code{NA} to \code{NA_real_}, without a converted copy, and a compact sequence such
 as \code{1:1e7} is read a region at a time, never expanded: the call allocates

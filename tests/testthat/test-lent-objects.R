@@ -28,13 +28,16 @@ test_that("region readers that give fewer or more values than asked read as the 
   set.seed(23)
   values <- c(runif(2999, 0.5, 1.5), NaN, runif(2000, 0.5, 1.5))
   before_nan <- values[1:2999]
+  # NA in the first region: the product must stop on it, since multiplying
+  # on would quieten its bits
+  na_first <- c(NA, runif(4999, 0.5, 1.5))
   # "one_says_all" copies one element and reports INT64_MAX copied: a count
   # added up unbounded wraps, and the next request starts at -2^63. A class
   # that checks its requests raises that as an error; one that does not reads
   # wherever it is sent.
   regions <- c("exact", "none", "one", "fewer", "more", "one_says_all")
   for (region in regions) for (checks in c(FALSE, TRUE)) {
-    for (v in list(before_nan, values)) {
+    for (v in list(before_nan, values, na_first)) {
       x <- fx$odd_real(v, region = region, checks = checks)
       label <- sprintf("region %s, %s, %d values", region,
                        if (checks) "checked" else "unchecked", length(v))
@@ -128,6 +131,16 @@ test_that("names made anew at every call keep their stem across the scan's polls
     expect_identical(unname(torture_scan(x)[1:2]), list("qzv", as.double(seq_len(shape[[1]]))),
                      label = sprintf("%d names of %d digits", shape[[1]], shape[[2]]))
   }
+})
+
+test_that("a long scan's own collections leave a first name made anew its stem", {
+  fx <- use_misbehaving()
+  # No gctorture: 300000 names of 85 bytes make enough garbage for R's own
+  # full collections, which free a first name nobody holds; its slot in R's
+  # pages is then soon a scribbled string of the same size, and a stem read
+  # from there differs from every later name's.
+  x <- fx$odd_names("qzv", 3e5, width = 82)
+  expect_identical(unname(scan_varname(x)[1:2]), list("qzv", as.double(seq_len(3e5))))
 })
 
 test_that("a first name made anew is held while its stem is copied", {

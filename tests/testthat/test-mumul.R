@@ -27,9 +27,11 @@ test_that("products match the table, to the bit, through the entry point and mum
   }
 })
 
-test_that("zero times infinity is NaN in either order", {
-  expect_true(is.nan(native("Rf_mumul", c(Inf, 0))))
-  expect_true(is.nan(native("Rf_mumul", c(0, -Inf, 5))))
+test_that("zero times infinity is R's NaN in either order, whatever NaN the CPU makes", {
+  # x86 makes fff8000000000000, arm64, POWER and Z 7ff8000000000000
+  for (x in list(c(Inf, 0), c(0, Inf), c(-Inf, 0), c(0, -Inf, 5), c(2, -Inf, 3, 0, 1))) {
+    expect_bits(native("Rf_mumul", x), NaN, label = paste("mumul of", deparse(x)))
+  }
 })
 
 test_that("the product rounds at every step, as a left fold in R does", {

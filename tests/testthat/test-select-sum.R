@@ -178,14 +178,17 @@ test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
     expect_bits(native("Rf_select", as.integer(k), 300L, nan_first), NaN,
                 label = paste("NaN first, k =", k))
   }
-  made <- list(
-    list(x = c(Inf, -Inf), k = 1L, why = "Inf - Inf"),
-    list(x = c(0, Inf, 2), k = 2L, why = "0 * Inf"),
-    list(x = c(x[1:100], Inf, 0, x[101:200]), k = 150L, why = "0 * Inf in a wide row")
+  # a NaN the arithmetic made is R's NaN, sign and payload alike, on every
+  # platform; an element's NA or NaN is kept as it is, the last one too
+  cases <- list(
+    list(x = c(Inf, -Inf), k = 1L, want = NaN, why = "Inf - Inf"),
+    list(x = c(0, Inf, 2), k = 2L, want = NaN, why = "0 * Inf"),
+    list(x = c(x[1:100], Inf, 0, x[101:200]), k = 150L, want = NaN, why = "0 * Inf in a wide row"),
+    list(x = c(1, 2, NA), k = 1L, want = NA_real_, why = "the first NA at x[n]"),
+    list(x = c(x[1:40], NaN), k = 20L, want = NaN, why = "the first NaN at x[n] of a wider row")
   )
-  for (case in made) {
-    got <- native("Rf_select", case$k, length(case$x), case$x)
-    expect_true(is.nan(got), label = case$why)  # NaN, not NA
+  for (case in cases) {
+    expect_bits(native("Rf_select", case$k, length(case$x), case$x), case$want, label = case$why)
   }
   expect_bits(native("Rf_select", 2L, 3L, c(1, 2, 3, NA)), 11)  # past n: not read
   expect_bits(checked(select_sum(c(1, NaN, NA), 2)), NaN)
@@ -282,7 +285,14 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = 1, n = NA_integer_, message = paste0(n_takes, "NA.")),
     list(k = 1, n = c(1, 2), message = paste0(n_takes, "2 numbers.")),
     list(k = 1, n = integer(), message = paste0(n_takes, "0 numbers.")),
-    list(k = 1, n = "3", message = paste0(n_takes, 'of type "character".'))
+    list(k = 1, n = "3", message = paste0(n_takes, 'of type "character".')),
+    list(k = NULL, message = paste0(k_takes(), "NULL.")),
+    list(k = 1, n = NULL, message = paste0(n_takes, "NULL.")),
+    # a number of another class is no count, even where its value would be one
+    list(k = 1, n = structure(2, class = "foo"), message = paste0(n_takes, 'an object of class "foo".')),
+    list(k = 1, n = as.difftime(2, units = "secs"),
+         message = paste0(n_takes, 'an object of class "difftime".')),
+    list(k = 1, n = as.Date("1970-01-03"), message = paste0(n_takes, 'an object of class "Date".'))
   )
   if (.Machine$sizeof.pointer >= 8) {
     # a length past what %d prints (a compact sequence: no memory to speak
@@ -292,7 +302,7 @@ test_that("select_sum() checks its arguments before the call, each message once"
   }
   for (case in bad) {
     x <- if (is.null(case$x)) 1:3 else case$x
-    call <- if (is.null(case$n)) quote(select_sum(x, case$k)) else quote(select_sum(x, case$k, case$n))
+    call <- if ("n" %in% names(case)) quote(select_sum(x, case$k, case$n)) else quote(select_sum(x, case$k))
     label <- if (is.null(case$label)) deparse(case[names(case) != "message"]) else case$label
     expect_error(eval(call), case$message, fixed = is.null(case$regex), label = label)
   }
@@ -329,6 +339,8 @@ test_that("every order from one table has the bits of the scalar calls, on both 
     "awkward doubles" = awkward_doubles(60, specials = c(0, -0, -1, Inf, -Inf)),
     "NA before NaN" = c(runif(20), NA, NaN, runif(10)),
     "NaN before NA" = c(runif(20), NaN, NA, 3),
+    "a NaN made before an NA past n" = c(Inf, -Inf, NA, 1),
+    "the first NA at x[n]" = c(runif(7), NA),
     "0 and infinities" = c(1, Inf, 0, 2, -Inf, 3),
     "integers with NA" = sample(c(-3:3, NA), 40, replace = TRUE),
     "logicals" = c(TRUE, FALSE, NA, TRUE),
