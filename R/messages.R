@@ -1,9 +1,21 @@
 # Argument errors. Each one names the function the user called, the argument,
 # what it was given and what it takes, as "f(): `arg` must be ..., not ...".
 # They are raised without a call, since the message already names the function
-# (and the call R would show is often an internal one).
+# (and the call R would show is often an internal one), and as a condition of
+# class "calvorn_argument_error", so that a script can catch them by class.
 argument_error <- function(fun, arg, wanted, given) {
-  stop(sprintf("%s(): `%s` must be %s, not %s.", fun, arg, wanted, given), call. = FALSE)
+  signal_argument_error(sprintf("%s(): `%s` must be %s, not %s.", fun, arg, wanted, given))
+}
+
+# The same shape for an argument that was not given: "f(): `arg` is missing:
+# give ..., such as ...".
+missing_argument <- function(fun, arg, what) {
+  signal_argument_error(sprintf("%s(): `%s` is missing: give %s.", fun, arg, what))
+}
+
+signal_argument_error <- function(message) {
+  stop(structure(class = c("calvorn_argument_error", "error", "condition"),
+                 list(message = message, call = NULL)))
 }
 
 # What an argument of the wrong kind is: the class for objects (a factor is

@@ -9,20 +9,24 @@
 # step per element plus a few passes over the row; the native routine's is
 # one call per order plus k * (n - k + 1) multiply-adds.
 
-# Nanoseconds, as measured here (see DEVELOPING.md): an R-level step of the
-# table and an entry of it; a call of the native routine from the loop and
-# an entry of its table.
-table_step_ns <- 1000
-table_entry_ns <- 5
-native_call_ns <- 1500
-native_entry_ns <- 0.07
+# Nanoseconds, as measured on the development machine (DEVELOPING.md, "The
+# cost model of several orders"): an R-level step of the table and an entry
+# of it; a call of the native routine from the loop and an entry of its row.
+table_step_ns <- 290
+table_entry_ns <- 2.8
+native_call_ns <- 220
+native_entry_ns <- 0.06
 
 # Whether the table is the cheaper way to the orders k of x[1..n].
 table_costs_less <- function(k, n) {
-  n <- as.double(n)
-  k <- k[k <= n]
   if (length(k) < 2L) return(FALSE)
+  n <- as.double(n)
   top <- max(k)
+  if (top > n) {
+    k <- k[k <= n]
+    if (length(k) < 2L) return(FALSE)
+    top <- max(k)
+  }
   # rows grow to top + 1 slots and stay there
   table_entries <- if (n <= top) n * (n + 1) / 2 else top * (top + 1) / 2 + (n - top) * top
   native_entries <- sum(k * (n - k + 1))
@@ -35,7 +39,8 @@ table_costs_less <- function(k, n) {
 # element of x[1..n] that is NA or NaN, as it is, or NaN when none is.
 orders_in_one_pass <- function(x, k, n) {
   n <- as.double(n)
-  top <- max(k[k <= n], 0)
+  above_n <- max(k) > n
+  top <- if (above_n) max(k[k <= n], 0) else max(k)
   e <- 1
   for (j in seq_len(min(n, top))) {
     # e(i, j) = e(i, j - 1) + e(i - 1, j - 1) * x[j], every order at once;
@@ -46,13 +51,11 @@ orders_in_one_pass <- function(x, k, n) {
     below_top <- -(top + 1)
     for (j in (top + 1):n) e <- e + c(0, e[below_top] * x[[j]])
   }
-  sums <- numeric(length(k))
-  within <- k <= n
-  sums[within] <- e[k[within] + 1]
-  not_a_number <- is.na(sums)
-  if (any(not_a_number)) {
+  sums <- e[k + 1]
+  if (above_n) sums[k > n] <- 0
+  if (anyNA(sums)) {
     first <- match(TRUE, is.na(x[seq_len(n)]))
-    sums[not_a_number] <- if (is.na(first)) NaN else as.double(x[[first]])
+    sums[is.na(sums)] <- if (is.na(first)) NaN else as.double(x[[first]])
   }
   sums
 }

@@ -21,7 +21,7 @@
 #' The fold is exact up to 15 significant digits. Beyond that it rounds at
 #' every step, so it is not a correctly rounded reading: `x12345678901234567`
 #' can differ from `as.numeric("12345678901234567")` by 1 to 7 units in the
-#' last place. That is the specified value, the same on every platform.
+#' last place. That is the value the fold gives, the same on every platform.
 #'
 #' Stems are compared byte for byte, as R holds them: the same text in two
 #' encodings (say `"été1"` in UTF-8 and in latin1) is two different
@@ -75,8 +75,7 @@
 #' @export
 scan_varname <- function(names) {
   if (missing(names)) {
-    stop("scan_varname(): `names` is missing: give the names to scan, such as ",
-         "c(\"beta1\", \"beta2\").", call. = FALSE)
+    missing_argument("scan_varname", "names", 'the names to scan, such as c("beta1", "beta2")')
   }
   names <- as_name_vector(names)
   scanned <- .Call(.c_scan_varname, names)

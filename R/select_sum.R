@@ -62,31 +62,68 @@
 #' select_sum(1:1e9, 2, n = 10)  # reads 10 elements of the sequence
 #' sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
 #' @export
-select_sum <- function(x, k, n = length(x)) {
-  # The common call, one order over a plain vector, is checked first, in
-  # tests the byte-code compiler turns into single instructions (is.double(),
-  # is.object(), floor(), comparisons): such calls run in loops, where the
-  # checks must not cost more than the call they guard. The order's value is
-  # tested inside switch(), whose first branch is taken for TRUE and none for
-  # FALSE or NA, so an NA order needs no is.na() call of its own to fall
-  # through. Anything else takes the general checks. A missing `k` is
-  # reported here, by R, when the first test reads it.
-  if ((is.double(k) || is.integer(k)) && (is.double(x) || is.integer(x) || is.logical(x)) &&
-      !(is.object(k) || is.object(x)) && length(k) == 1L) {
-    switch(k >= 0 && k <= 2147483647 && k == floor(k), if (missing(n)) {
-      all_of_x <- length(x)
-      if (all_of_x <= 2147483647) return(.Call(.c_select, k, all_of_x, x))
-    } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
-      switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n),
-             return(.Call(.c_select, k, n, x)))
-    })
+select_sum <- function(x = values_required(), k = orders_required(), n = length(x)) {
+  # The common calls, one order or every order over a plain vector, are
+  # checked first, in tests the byte-code compiler turns into single
+  # instructions (is.double(), is.object(), floor(), comparisons): such calls
+  # run in loops, where the checks must not cost more than the call they
+  # guard. A single order's value is tested inside switch(), whose first
+  # branch is taken for TRUE and none for FALSE or NA, so an NA order needs
+  # no is.na() call of its own to fall through. Anything else takes the
+  # general checks, which say what is wrong.
+  if ((is.double(x) || is.integer(x) || is.logical(x)) && (is.double(k) || is.integer(k)) &&
+      !(is.object(x) || is.object(k))) {
+    if (length(k) == 1L) {
+      switch(k >= 0 && k <= 2147483647 && k == floor(k), if (missing(n)) {
+        all_of_x <- length(x)
+        if (all_of_x <= 2147483647) return(.Call(.c_select, k, all_of_x, x))
+      } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
+        switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n),
+               return(.Call(.c_select, k, n, x)))
+      })
+    } else if (length(k) > 1L && !anyNA(k) && min(k) >= 0 &&
+               (is.integer(k) || (max(k) <= 2147483647 && all(k == floor(k))))) {
+      # Several orders, all whole and in range (anyNA() and the range of a
+      # compact sequence such as 0:n cost nothing), tested here rather than
+      # in functions of their own: each call of an R function costs a few
+      # tenths of a microsecond, as much as a native call from the loop.
+      count <- if (missing(n)) length(x) else n
+      if ((is.double(count) || is.integer(count)) && !is.object(count) &&
+          length(count) == 1L && !is.na(count) && count >= 0 && count <= length(x) &&
+          count <= 2147483647 && count == floor(count)) {
+        return(several_orders(x, k, count))
+      }
+    }
   }
   check_select_arguments(x, k, n, default_n = missing(n))
-  if (table_costs_less(k, n)) return(orders_in_one_pass(x, k, n))
-  # Several orders, each as the call with that order alone.
+  several_orders(x, k, n)
+}
+
+# The sums of the orders k over x[1..n], arguments checked: from one table
+# when that costs less, else one native call per order. The orders and the
+# count are made integers once, so that no call converts its own.
+several_orders <- function(x, k, n) {
+  # Up to 60 elements and no more orders than there are, the native calls
+  # cost less by the model whatever the orders: asked first, since the
+  # model's own arithmetic costs a small call a sixth of its time.
+  if ((n > 60 || length(k) > n + 1) && table_costs_less(k, n)) {
+    return(orders_in_one_pass(x, k, n))
+  }
+  k <- as.integer(k)
+  n <- as.integer(n)
   sums <- numeric(length(k))
   for (i in seq_along(k)) sums[[i]] <- .Call(.c_select, k[[i]], n, x)
   sums
+}
+
+# The defaults of the arguments select_sum() cannot do without: evaluated
+# only when one is missing, so a call that gives them pays nothing for the
+# check.
+values_required <- function() {
+  missing_argument("select_sum", "x", "the values to choose from, such as c(2, 3, 5)")
+}
+orders_required <- function() {
+  missing_argument("select_sum", "k", "the orders of the sums, such as 2 or 0:length(x)")
 }
 
 largest_order <- 2147483647
@@ -107,10 +144,10 @@ check_select_arguments <- function(x, k, n, default_n) {
   }
   length_x <- length(x)
   if (default_n && length_x > largest_order) {
-    stop(sprintf(paste("select_sum(): `x` has %.0f elements, more than `n` can count: n is a",
-                       "32-bit integer, so at most %.0f leading elements are read. Give `n` to",
-                       "use that many or fewer."), as.numeric(length_x), largest_order),
-         call. = FALSE)
+    signal_argument_error(sprintf(paste(
+      "select_sum(): `x` has %.0f elements, more than `n` can count: n is a 32-bit integer,",
+      "so at most %.0f leading elements are read. Give `n` to use that many or fewer."),
+      as.numeric(length_x), largest_order))
   }
   if (is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n) &&
       n >= 0 && n <= min(length_x, largest_order)) {

@@ -48,7 +48,7 @@ order.
 The fold is exact up to 15 significant digits. Beyond that it rounds at
 every step, so it is not a correctly rounded reading: \code{x12345678901234567}
 can differ from \code{as.numeric("12345678901234567")} by 1 to 7 units in the
-last place. That is the specified value, the same on every platform.
+last place. That is the value the fold gives, the same on every platform.
 
 Stems are compared byte for byte, as R holds them: the same text in two
 encodings (say \code{"été1"} in UTF-8 and in latin1) is two different

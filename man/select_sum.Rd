@@ -4,7 +4,7 @@
 \alias{select_sum}
 \title{Elementary symmetric sums of order k}
 \usage{
-select_sum(x, k, n = length(x))
+select_sum(x = values_required(), k = orders_required(), n = length(x))
 }
 \arguments{
 \item{x}{A numeric or logical vector (\code{NULL} is an empty one).}

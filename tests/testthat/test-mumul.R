@@ -48,7 +48,7 @@ test_that("mumul() takes NULL as the empty product, like prod()", {
   expect_identical(mumul(NULL), 1)
 })
 
-test_that("mumul() rejects other types with a message naming the type", {
+test_that("mumul() rejects other types, and no x, with a message naming the type", {
   rejected <- list(
     list(x = "2", type = 'of type "character"'),
     list(x = factor(c("a", "b")), type = 'an object of class "factor"'),
@@ -60,7 +60,9 @@ test_that("mumul() rejects other types with a message naming the type", {
     expect_error(
       mumul(case$x),
       paste0("mumul(): `x` must be a numeric or logical vector, not ", case$type, "."),
-      fixed = TRUE
+      fixed = TRUE, class = "calvorn_argument_error"
     )
   }
+  expect_error(mumul(), "mumul(): `x` is missing: give the numbers to multiply, such as c(2, 3, 4).",
+               fixed = TRUE, class = "calvorn_argument_error")
 })

@@ -210,7 +210,11 @@ test_that("other everyday forms of names are taken as a user expects", {
       names = list("x1", 1:(2^31 + 1)),
       message = "scan_varname(): `names[[2]]` must be a single name, not 2147483649 values.")))
   }
-  for (case in bad) expect_error(scan_varname(case$names), case$message, fixed = TRUE)
+  for (case in bad) {
+    expect_error(scan_varname(case$names), case$message, fixed = TRUE,
+                 class = "calvorn_argument_error")
+  }
   expect_error(scan_varname(), paste("scan_varname(): `names` is missing: give the names to scan,",
-                                     'such as c("beta1", "beta2").'), fixed = TRUE)
+                                     'such as c("beta1", "beta2").'), fixed = TRUE,
+               class = "calvorn_argument_error")
 })

@@ -292,7 +292,14 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = 1, n = structure(2, class = "foo"), message = paste0(n_takes, 'an object of class "foo".')),
     list(k = 1, n = as.difftime(2, units = "secs"),
          message = paste0(n_takes, 'an object of class "difftime".')),
-    list(k = 1, n = as.Date("1970-01-03"), message = paste0(n_takes, 'an object of class "Date".'))
+    list(k = 1, n = as.Date("1970-01-03"), message = paste0(n_takes, 'an object of class "Date".')),
+    # a missing argument in the same shape, naming the function
+    list(call = quote(select_sum(1:3)), label = "select_sum(1:3)",
+         message = "select_sum(): `k` is missing: give the orders of the sums, such as 2 or 0:length(x)."),
+    list(call = quote(select_sum(k = 2)), label = "select_sum(k = 2)",
+         message = "select_sum(): `x` is missing: give the values to choose from, such as c(2, 3, 5)."),
+    list(call = quote(select_sum(n = 2)), label = "select_sum(n = 2)",
+         message = "select_sum(): `x` is missing: give the values to choose from, such as c(2, 3, 5).")
   )
   if (.Machine$sizeof.pointer >= 8) {
     # a length past what %d prints (a compact sequence: no memory to speak
@@ -302,14 +309,15 @@ test_that("select_sum() checks its arguments before the call, each message once"
   }
   for (case in bad) {
     x <- if (is.null(case$x)) 1:3 else case$x
-    call <- if ("n" %in% names(case)) quote(select_sum(x, case$k, case$n)) else quote(select_sum(x, case$k))
+    call <- if (!is.null(case$call)) case$call
+            else if ("n" %in% names(case)) quote(select_sum(x, case$k, case$n))
+            else quote(select_sum(x, case$k))
     label <- if (is.null(case$label)) deparse(case[names(case) != "message"]) else case$label
-    expect_error(eval(call), case$message, fixed = is.null(case$regex), label = label)
+    # every one of the package's condition class, for a script to catch
+    expect_error(eval(call), case$message, fixed = is.null(case$regex), label = label,
+                 class = "calvorn_argument_error")
   }
-  # a missing k is reported by select_sum() itself
-  expect_error(select_sum(1:3), 'argument "k" is missing, with no default')
-  expect_identical(conditionCall(tryCatch(select_sum(1:3), error = identity))[[1]],
-                   quote(select_sum))
+
   expect_bits(select_sum(1:3, 5), 0)  # an order above n is a valid question
   expect_bits(select_sum(c(TRUE, TRUE, NA), 2, n = 2), 1)  # logicals as mumul() takes them
 })
