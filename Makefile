@@ -9,7 +9,7 @@ LIB := .lib
 COUNTS ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/*)
+PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/* inst/doc/* inst/CITATION)
 INSTALLED := $(LIB)/calvorn/libs/calvorn.so
 VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
@@ -22,7 +22,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -143,6 +143,23 @@ site-check: site
 	@mkdir -p build/site-shots
 	@node tools/site/check-site.js build/site build/site-shots $(COUNTS)
 
+# The vignette as R CMD build makes it, kept in inst/doc, so that every install
+# from the sources (make demo, the README's R CMD INSTALL) has
+# vignette("calvorn"): after a change to vignettes/, run this and commit
+# inst/doc. make check fails while inst/doc is older than the vignette's source.
+vignette: deps
+	@tools/install-deps.sh $(DEPS_CHECK)
+	@rm -rf build/vignette && mkdir -p build/vignette
+	@cd build/vignette && $(R) CMD build --no-manual ../.. >build.log 2>&1 || { cat build.log; exit 1; }
+	@tar -x -z -C build/vignette -f build/vignette/calvorn_$(VERSION).tar.gz calvorn/inst/doc
+	@mkdir -p inst/doc && cp build/vignette/calvorn/inst/doc/* inst/doc/
+	@echo "inst/doc made anew from vignettes/: commit it"
+
+# The README's R route followed as written, in a fresh home: it installs, loads
+# and finds the vignette.
+install-route: deps
+	@tools/check-install-route.sh
+
 # What CRAN runs: build the tarball, then R CMD check --as-cran without network.
 # R_RD4PDF drops the inconsolata font from the PDF manual: it comes only with
 # texlive-fonts-extra, a 1.4 GB package, and changes nothing that is checked.
@@ -150,6 +167,9 @@ check: deps
 	@tools/install-deps.sh $(DEPS_CHECK)
 	@rm -rf build/check && mkdir -p build/check
 	@cd build/check && $(R) CMD build ../.. >build.log 2>&1 || { cat build.log; exit 1; }
+	@tar -x -z -C build/check -f build/check/calvorn_$(VERSION).tar.gz calvorn/inst/doc
+	@for f in calvorn.Rmd calvorn.R; do cmp -s build/check/calvorn/inst/doc/$$f inst/doc/$$f || \
+		{ echo "inst/doc/$$f is not what the vignette makes now: run make vignette and commit inst/doc"; exit 1; }; done
 	@cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
 		R_RD4PDF=times,hyper \
 		$(R) CMD check --as-cran calvorn_$(VERSION).tar.gz

@@ -1,7 +1,7 @@
 #' calvorn: exact products, elementary symmetric sums and indexed names
 #'
-#' Three native routines whose results are specified to the bit and are the
-#' same on every platform and compiler:
+#' Three native routines whose results are the same to the bit on every
+#' platform and compiler:
 #'
 #' * [mumul()], the product of a vector taken strictly left to right in
 #'   double precision (where [prod()] accumulates in long double);
@@ -24,11 +24,14 @@
 #'   GUI) within milliseconds, as R's own loops do: the `interrupt` condition
 #'   is signalled, so `tryCatch(..., interrupt = )` handlers and callers'
 #'   `on.exit()` run, no value is returned, and nothing is left allocated.
-#' * **No errors of its own.** The native library raises no R error of its
-#'   own: unsuitable names are reported inside the result of
-#'   [scan_varname()], and the R functions check their arguments with clear
-#'   messages first. R's own coercion may still signal, at the native level,
-#'   for an object it cannot convert (an environment, a closure).
+#' * **Clear argument errors.** The R functions check their arguments first.
+#'   An argument one cannot take, or one left out, is an error of class
+#'   `calvorn_argument_error` (and `error`), whose message names the
+#'   function, the argument, what it takes and what it was given, so that a
+#'   script can catch these by class:
+#'   `tryCatch(select_sum(x, k), calvorn_argument_error = function(e) NA)`.
+#'   The native library raises no R error of its own: unsuitable names are
+#'   reported inside the result of [scan_varname()].
 #' * **No state.** Nothing is kept between calls, and loading the library runs
 #'   none of its code.
 #'

@@ -26,7 +26,8 @@
 #'
 #' @param x A numeric (double or integer) or logical vector, or `NULL` (the
 #'   empty product, as for [prod()]). Attributes such as dimensions are
-#'   ignored. Any other type, a factor or a date is an error.
+#'   ignored. Any other type, a factor or a date, or no `x` at all, is an
+#'   error of class `calvorn_argument_error` (see [calvorn-package]).
 #' @return A double vector of length 1: the product, or `1` for an empty `x`.
 #' @seealso [prod()]
 #' @examples

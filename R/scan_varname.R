@@ -41,7 +41,10 @@
 #'   \item{`"variable name is different"`}{a name's stem differs from the
 #'     first name's.}
 #' }
-#' The scan never signals an error for the names themselves. A success never
+#' The scan never signals an error for the names themselves; only names in
+#' a form it cannot take (a list holding a vector, an environment), or none
+#' given, are errors, of class `calvorn_argument_error` (see
+#' [calvorn-package]). A success never
 #' carries a missing number, so `anyNA(res$numbers)` tells a failure from a
 #' success.
 #'

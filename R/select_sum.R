@@ -39,17 +39,18 @@
 #' milliseconds, as R's own loops do: the interrupt condition is signalled
 #' and no value is returned.
 #'
+#' An argument it cannot take, or one left out, is an error of class
+#' `calvorn_argument_error` (see [calvorn-package]) that names the function,
+#' the argument, what it takes and what it was given.
+#'
 #' @param x A numeric or logical vector (`NULL` is an empty one).
 #' @param k The orders: whole numbers from 0 to 2147483647 (a 32-bit
 #'   integer), one or several.
 #' @param n How many leading elements of `x` to use: a single whole number
 #'   from 0 to `length(x)`. Defaults to all of them (which needs a `length(x)`
 #'   of at most 2147483647).
-#' @return A double vector with one sum per element of `k`. The native routine
-#'   behind it, called through `.Call("Rf_select", k, n, x, PACKAGE =
-#'   "calvorn")` with arguments outside these limits, returns `NA_real_` for
-#'   an empty or negative `k`, an empty or missing `n`, or `n > length(x)`;
-#'   a negative `n` gives 1 for `k = 0` and 0 otherwise.
+#' @return A double vector with one sum per element of `k`, in the order of
+#'   `k`: 0 for an order above `n`.
 #' @seealso `psychotools::elementary_symmetric_functions()`, which computes
 #'   every order at once from item difficulties.
 #' @examples

@@ -6,8 +6,8 @@
 \alias{calvorn-package}
 \title{calvorn: exact products, elementary symmetric sums and indexed names}
 \description{
-Three native routines whose results are specified to the bit and are the
-same on every platform and compiler:
+Three native routines whose results are the same to the bit on every
+platform and compiler:
 }
 \details{
 \itemize{
@@ -35,11 +35,14 @@ vectors are read in full by \code{\link[=mumul]{mumul()}} and \code{\link[=scan_
 GUI) within milliseconds, as R's own loops do: the \code{interrupt} condition
 is signalled, so \code{tryCatch(..., interrupt = )} handlers and callers'
 \code{on.exit()} run, no value is returned, and nothing is left allocated.
-\item \strong{No errors of its own.} The native library raises no R error of its
-own: unsuitable names are reported inside the result of
-\code{\link[=scan_varname]{scan_varname()}}, and the R functions check their arguments with clear
-messages first. R's own coercion may still signal, at the native level,
-for an object it cannot convert (an environment, a closure).
+\item \strong{Clear argument errors.} The R functions check their arguments first.
+An argument one cannot take, or one left out, is an error of class
+\code{calvorn_argument_error} (and \code{error}), whose message names the
+function, the argument, what it takes and what it was given, so that a
+script can catch these by class:
+\code{tryCatch(select_sum(x, k), calvorn_argument_error = function(e) NA)}.
+The native library raises no R error of its own: unsuitable names are
+reported inside the result of \code{\link[=scan_varname]{scan_varname()}}.
 \item \strong{No state.} Nothing is kept between calls, and loading the library runs
 none of its code.
 }
@@ -65,6 +68,6 @@ The help pages of the three functions, and \code{demo("calvorn")} for a
 short tour.
 }
 \author{
-\strong{Maintainer}: Calvorn Developers \email{calvorn-devel@example.org}
+\strong{Maintainer}: The calvorn developers \email{calvorn-devel@example.org}
 
 }

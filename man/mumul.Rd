@@ -9,7 +9,8 @@ mumul(x = numbers_required())
 \arguments{
 \item{x}{A numeric (double or integer) or logical vector, or \code{NULL} (the
 empty product, as for \code{\link[=prod]{prod()}}). Attributes such as dimensions are
-ignored. Any other type, a factor or a date is an error.}
+ignored. Any other type, a factor or a date, or no \code{x} at all, is an
+error of class \code{calvorn_argument_error} (see \link{calvorn-package}).}
 }
 \value{
 A double vector of length 1: the product, or \code{1} for an empty \code{x}.

@@ -68,7 +68,10 @@ point after its first digit, as in \code{a1b} or \verb{x1-}.}
 \item{\code{"variable name is different"}}{a name's stem differs from the
 first name's.}
 }
-The scan never signals an error for the names themselves. A success never
+The scan never signals an error for the names themselves; only names in
+a form it cannot take (a list holding a vector, an environment), or none
+given, are errors, of class \code{calvorn_argument_error} (see
+\link{calvorn-package}). A success never
 carries a missing number, so \code{anyNA(res$numbers)} tells a failure from a
 success.
 }

@@ -17,10 +17,8 @@ from 0 to \code{length(x)}. Defaults to all of them (which needs a \code{length(
 of at most 2147483647).}
 }
 \value{
-A double vector with one sum per element of \code{k}. The native routine
-behind it, called through \code{.Call("Rf_select", k, n, x, PACKAGE = "calvorn")} with arguments outside these limits, returns \code{NA_real_} for
-an empty or negative \code{k}, an empty or missing \code{n}, or \code{n > length(x)};
-a negative \code{n} gives 1 for \code{k = 0} and 0 otherwise.
+A double vector with one sum per element of \code{k}, in the order of
+\code{k}: 0 for an order above \code{n}.
 }
 \description{
 \code{select_sum(x, k, n)} is the elementary symmetric sum of order \code{k} over
@@ -59,6 +57,10 @@ when no element is one and the arithmetic made it (\code{0 * Inf}, \code{Inf - I
 A long sum answers an interrupt (Ctrl-C, or Esc in a GUI) within
 milliseconds, as R's own loops do: the interrupt condition is signalled
 and no value is returned.
+
+An argument it cannot take, or one left out, is an error of class
+\code{calvorn_argument_error} (see \link{calvorn-package}) that names the function,
+the argument, what it takes and what it was given.
 }
 \examples{
 x <- c(2, 3, 5)

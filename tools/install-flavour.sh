@@ -9,7 +9,7 @@ makevars=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 root=build/$name
 rm -rf "$root"
 mkdir -p "$root/lib" "$root/src/calvorn"
-cp -R DESCRIPTION NAMESPACE R src man demo tests "$root/src/calvorn/"
+cp -R DESCRIPTION NAMESPACE R src man demo inst tests vignettes "$root/src/calvorn/"
 rm -f "$root"/src/calvorn/src/*.o "$root"/src/calvorn/src/*.so
 R_MAKEVARS_USER=$makevars R CMD INSTALL --no-test-load -l "$root/lib" \
   "$root/src/calvorn" >"$root/install.log" 2>&1 || {

@@ -78,3 +78,13 @@ test_that("equal arguments give equal results, call after call", {
     expect_bits(do.call(native, call), first, label = call[[1]])
   }
 })
+
+test_that("the installed package has its vignette and cites its authors and year", {
+  # every install from the sources too (inst/doc holds the built vignette)
+  vignettes <- utils::vignette(package = "calvorn")$results
+  expect_true("calvorn" %in% vignettes[, "Item"])
+  expect_true(file.exists(system.file("doc", "calvorn.html", package = "calvorn")))
+  cite <- format(utils::citation("calvorn"), style = "text")
+  year <- substr(utils::packageDescription("calvorn")$Date, 1, 4)
+  expect_match(cite, paste0("^The calvorn developers \\(", year, "\\)"))
+})
