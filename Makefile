@@ -60,7 +60,7 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
-KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/band_pairs.cpp src/band_quads.cpp \
+KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/band_pairs.cpp src/band_quads.cpp src/band_octets.cpp \
 	src/row_update.cpp src/cpu_features.cpp
 # Built with R's own compiler and flags (R CMD config), as R builds the package.
 bench-kernel: | deps
@@ -196,13 +196,18 @@ valgrind: deps $(INSTALLED)
 gctorture: deps $(INSTALLED)
 	@CALVORN_GCTORTURE=1 $(RSCRIPT) tools/run-tests.R $(LIB) $(COUNTS)
 
-# The suite against builds told to fuse multiply-add, with g++ and clang++.
+# The suite against builds told to fuse multiply-add, with g++ and clang++, each
+# library first disassembled: it must hold no fused multiply-add.
 fma: deps
 	@tools/install-deps.sh $(DEPS_CLANG)
 	@for compiler in gcc clang; do \
 		cxx=$$( [ $$compiler = gcc ] && echo g++ || echo clang++ ); \
 		tools/fma-probe.sh $$cxx || exit 1; \
 		tools/install-flavour.sh fma-$$compiler tools/makevars/fma-$$compiler.mk || exit 1; \
+		fused=$$(objdump -d build/fma-$$compiler/lib/calvorn/libs/calvorn.so | \
+			grep -c -E 'vf(n?)m(add|sub)[0-9]' || true); \
+		echo "$$compiler, told to fuse: $$fused fused multiply-adds in calvorn.so (octets and quads included)"; \
+		[ "$$fused" = 0 ] || exit 1; \
 		$(RSCRIPT) tools/run-tests.R build/fma-$$compiler/lib $(COUNTS) || exit 1; \
 	done
 

@@ -21,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "cpu_features.h"
 #include "pin_processor.h"
 #include "rounded.h"
 #include "sum_plan.h"
@@ -128,6 +129,28 @@ __attribute__((target("avx2"))) double compute_bound_run(long long rounds) {
   return sum;
 }
 constexpr int compute_bound_lanes = 48;
+
+// The same in zmm registers, 24 chains of eight lanes: the bound of the
+// octets, where the processor has AVX-512F.
+__attribute__((target("avx512f"))) double compute_bound_512_run(long long rounds) {
+  typedef double octet __attribute__((vector_size(64)));
+  octet v[24];
+  for (int i = 0; i < 24; ++i)
+    for (int l = 0; l < 8; ++l) v[i][l] = 1.0 + i + l;
+  octet c, d;
+  for (int l = 0; l < 8; ++l) c[l] = 0.999999, d[l] = 1e-9;
+  for (long long r = 0; r < rounds; ++r)
+#pragma GCC unroll 24
+    for (int i = 0; i < 24; ++i) {
+      octet p = v[i] * c;
+      __asm__("" : "+v"(p));  // kept a product, never fused with the add
+      v[i] = p + d;
+    }
+  double sum = 0;
+  for (int i = 0; i < 24; ++i) sum += v[i][0] + v[i][7];
+  return sum;
+}
+constexpr int compute_bound_512_lanes = 192;
 #else
 double compute_bound_run(long long rounds) {
   typedef double pair __attribute__((vector_size(16)));
@@ -167,6 +190,7 @@ double multiply_add_latency_run(long long rounds) {
 
 struct Floors {
   double compute_ns_per_entry;     // one multiply and one add, every lane busy
+  double compute_512_ns_per_entry; // the same in zmm registers (0: no AVX-512F here)
   double add_latency_ns;           // one dependent add
   double multiply_add_latency_ns;  // a dependent multiply, then its add
 };
@@ -174,12 +198,23 @@ struct Floors {
 Floors measure_floors() {
   const long long rounds = 2000000;
   volatile double sink = 0;
-  double best_compute = 1e30, best_latency = 1e30, best_chain = 1e30;
+  double best_compute = 1e30, best_512 = 1e30, best_latency = 1e30, best_chain = 1e30;
+#if defined(__x86_64__)
+  const bool has_512 = calvorn::cpu_vectors().avx512f;
+#endif
   for (int r = 0; r < 7; ++r) {
     auto start = std::chrono::steady_clock::now();
     sink = compute_bound_run(rounds);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best_compute = std::min(best_compute, took.count());
+#if defined(__x86_64__)
+    if (has_512) {
+      start = std::chrono::steady_clock::now();
+      sink = compute_bound_512_run(rounds / 2);
+      took = std::chrono::steady_clock::now() - start;
+      best_512 = std::min(best_512, took.count());
+    }
+#endif
     start = std::chrono::steady_clock::now();
     sink = add_latency_run(rounds * 4);
     took = std::chrono::steady_clock::now() - start;
@@ -190,7 +225,13 @@ Floors measure_floors() {
     best_chain = std::min(best_chain, took.count());
   }
   (void)sink;
-  return Floors{best_compute / (double(rounds) * compute_bound_lanes) * 1e9,
+#if defined(__x86_64__)
+  const double compute_512 =
+      has_512 ? best_512 / (double(rounds / 2) * compute_bound_512_lanes) * 1e9 : 0.0;
+#else
+  const double compute_512 = 0.0;
+#endif
+  return Floors{best_compute / (double(rounds) * compute_bound_lanes) * 1e9, compute_512,
                 best_latency / (double(rounds) * 4) * 1e9,
                 best_chain / (double(rounds) * 2) * 1e9};
 }
@@ -266,14 +307,15 @@ std::set<std::pair<int, int>> plan_edges() {
     return a.path == b.path && a.vectors == b.vectors &&
            a.ask_for_quads == b.ask_for_quads;
   };
-  const calvorn::CpuKnowledge knowledge[] = {{true, true, true},
-                                             {false, true, true},
-                                             {true, true, false},
-                                             {false, false, false}};
+  const calvorn::CpuKnowledge knowledge[] = {
+      {true, true, true, true},   {false, true, true, true}, {true, true, true, false},
+      {false, true, true, false}, {true, true, false, false}, {false, false, false, false}};
   std::set<std::pair<int, int>> edges;
   for (const calvorn::CpuKnowledge& cpu : knowledge)
     for (bool in_place : {true, false})
-      for (bool widest : {true, false}) {
+      for (calvorn::BandVectors widest : {calvorn::BandVectors::octets,
+                                          calvorn::BandVectors::quads,
+                                          calvorn::BandVectors::pairs}) {
         const auto plan = [&](int k, int n) {
           return calvorn::plan_sum(k, n, in_place, widest, cpu);
         };
@@ -304,7 +346,7 @@ std::set<std::pair<int, int>> plan_edges() {
 bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what) {
   const double want = expected(y, k, n);
   bool agrees = true;
-  for (RowVectors v : {RowVectors::widest, RowVectors::pairs}) {
+  for (RowVectors v : {RowVectors::widest, RowVectors::quads, RowVectors::pairs}) {
     double got = 0;
     calvorn::symmetric_sum(y.data(), k, n, &got, v);
     if (!same_bits(got, want)) {
@@ -348,7 +390,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
     std::vector<double> y(x.begin(), x.begin() + n);
     for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {
       const double want = expected(y, k, n);
-      for (RowVectors v : {RowVectors::widest, RowVectors::pairs}) {
+      for (RowVectors v : {RowVectors::widest, RowVectors::quads, RowVectors::pairs}) {
         double got = 0;
         calvorn::symmetric_sum(y.data(), k, n, &got, v);
         ++compared;
@@ -398,6 +440,31 @@ int compare_ramps_with_specials(const std::vector<double>& x) {
   return mismatches;
 }
 
+// The plan never takes octets where the processor has no AVX-512F, nor
+// quads where it has no AVX2, whatever else is known: over every k at a few
+// n, in place or read.
+int check_plan_takes_only_what_the_cpu_has() {
+  int wrong = 0, planned = 0;
+  const calvorn::CpuKnowledge knowledge[] = {
+      {true, true, true, false}, {false, true, true, false}, {true, true, false, false},
+      {false, true, false, false}, {true, false, false, false}};
+  for (const calvorn::CpuKnowledge& cpu : knowledge)
+    for (bool in_place : {true, false})
+      for (int n : {40, 300, 700, 1500, 4400})
+        for (int k = 0; k <= n; ++k) {
+          const calvorn::SumPlan plan =
+              calvorn::plan_sum(k, n, in_place, calvorn::BandVectors::octets, cpu);
+          ++planned;
+          if ((plan.vectors == calvorn::BandVectors::octets && !cpu.has_avx512f) ||
+              (plan.vectors == calvorn::BandVectors::quads && !cpu.has_avx2)) {
+            if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
+          }
+        }
+  std::printf("plans without AVX-512F or AVX2: %d planned, %d take lanes the CPU lacks\n",
+              planned, wrong);
+  return wrong;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -444,6 +511,12 @@ int main(int argc, char** argv) {
   mismatches += compare_at_plan_edges(x, "near 1");
   mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN");
   mismatches += compare_ramps_with_specials(x);
+  mismatches += check_plan_takes_only_what_the_cpu_has();
+  const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
+  std::printf("%s\n", cpu.avx512f ? "AVX-512F here: the octets ran in every comparison above"
+                       : cpu.avx2 ? "no AVX-512F here: the octets are built but could not run;"
+                                    " the quads ran"
+                                  : "no AVX2 here: only the pairs ran");
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;
@@ -466,16 +539,21 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\nThis CPU's floors: compute bound %.4f ns per entry (one rounded multiply and"
-      " one rounded add, every lane busy), add latency %.3f ns, a multiply and its add"
-      " %.3f ns\n",
+      " one rounded add, every lane busy, 256-bit registers), add latency %.3f ns, a"
+      " multiply and its add %.3f ns\n",
       floors.compute_ns_per_entry, floors.add_latency_ns, floors.multiply_add_latency_ns);
+  if (floors.compute_512_ns_per_entry > 0)
+    std::printf("The compute bound in 512-bit registers: %.4f ns per entry (%.2f times"
+                " below the 256-bit one)\n",
+                floors.compute_512_ns_per_entry,
+                floors.compute_ns_per_entry / floors.compute_512_ns_per_entry);
   std::printf(
       "(bound: the larger of the compute bound and one add latency per element over the"
       " row's slots; chain: the sum's longest chain of dependent operations, per entry;"
       " floor: the larger of the compute bound and the chain)\n");
-  std::printf("\n%6s %6s %12s %14s %14s %10s %10s %12s %10s %12s\n", "n", "k", "entries",
-              "widest ns/e", "pairs ns/e", "store ns/e", "bound", "widest/bound", "chain",
-              "widest/floor");
+  std::printf("\n%6s %6s %12s %12s %12s %12s %10s %10s %12s %10s %12s %13s\n", "n", "k",
+              "entries", "widest ns/e", "quads ns/e", "pairs ns/e", "store ns/e", "bound",
+              "widest/bound", "chain", "widest/floor", "widest/quads");
   const int n = 4000;
   double worst = 0;
   // the pairs' sweep by order at 14 to 52 slots, the path of processors
@@ -485,8 +563,10 @@ int main(int argc, char** argv) {
                 100, 255, 256, 500, 1000, 2000, 3000, 3950, 3975, 3987, 3990}) {
     const double entries = double(k) * (n - k + 1);
     const int repeats = entries < 1e6 ? 200 : 40;
-    Case widest{&x, k, n, RowVectors::widest}, pairs{&x, k, n, RowVectors::pairs};
+    Case widest{&x, k, n, RowVectors::widest}, quads{&x, k, n, RowVectors::quads},
+        pairs{&x, k, n, RowVectors::pairs};
     const double t_widest = seconds_of_best(repeats, run_kernel, &widest);
+    const double t_quads = seconds_of_best(repeats, run_kernel, &quads);
     const double t_pairs = seconds_of_best(repeats, run_kernel, &pairs);
     const double t_store = seconds_of_best(repeats, run_store_only, &widest);
     const double bound = own_bound(floors, k, n),
@@ -499,10 +579,11 @@ int main(int argc, char** argv) {
       pairs_ratios.push_back(t_pairs / entries * 1e9 / pair_bound);
     }
     const double chain = chain_floor(floors, k, n);
-    std::printf("%6d %6d %12.0f %14.3f %14.3f %10.3f %10.4f %12.2f %10.4f %12.2f\n", n, k,
-                entries, t_widest / entries * 1e9, t_pairs / entries * 1e9,
-                t_store / entries * 1e9, bound, ratio, chain,
-                t_widest / entries * 1e9 / std::max(chain, floors.compute_ns_per_entry));
+    std::printf("%6d %6d %12.0f %12.4f %12.4f %12.4f %10.4f %10.4f %12.2f %10.4f %12.2f %13.2f\n",
+                n, k, entries, t_widest / entries * 1e9, t_quads / entries * 1e9,
+                t_pairs / entries * 1e9, t_store / entries * 1e9, bound, ratio, chain,
+                t_widest / entries * 1e9 / std::max(chain, floors.compute_ns_per_entry),
+                t_widest / t_quads);
   }
   std::printf("\nk = 13 .. 3987 at n = 4000: the slowest over its own bound: %.2f\n",
               worst);

@@ -97,13 +97,13 @@ struct BandWork {
 template <typename Lanes, int vectors>
 __attribute__((always_inline)) inline void load_band(const double* slots,
                                                      typename Lanes::Vector (&v)[vectors]) {
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (int g = 0; g < vectors; ++g) v[g] = Lanes::load(slots + g * Lanes::lanes);
 }
 template <typename Lanes, int vectors>
 __attribute__((always_inline)) inline void store_band(
     const typename Lanes::Vector (&v)[vectors], double* slots) {
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (int g = 0; g < vectors; ++g) Lanes::store(slots + g * Lanes::lanes, v[g]);
 }
 
@@ -113,7 +113,7 @@ template <typename Lanes, int vectors, bool by_order>
 __attribute__((always_inline)) inline void step_band(typename Lanes::Vector (&v)[vectors],
                                                      typename Lanes::Vector below,
                                                      typename Lanes::Vector xx) {
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (int q = vectors - 1; q >= 0; --q)
     v[q] = Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
 }
@@ -133,7 +133,7 @@ __attribute__((always_inline)) inline void ramp_steps(typename Lanes::Vector (&v
     const Vector below = Lanes::shift_in(w.handoff.below(s), v[vectors - 1]);
     w.handoff.hand_up(s, Lanes::top_lane(v[vectors - 1]));
     const double limit = w.reached + s;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (int q = vectors - 1; q >= 0; --q) {
       const Vector next =
           Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx);
@@ -258,7 +258,7 @@ __attribute__((always_inline)) inline void lagged_step(
   if (hands_up && (!masked || t >= spread))
     handoff.hand_up(t - spread, here.top[2 * lanes - 1]);
   if (masked) {
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (int q = vectors - 1; q >= 0; --q)
       v[q] = Lanes::select(
           active, Lanes::template step<by_order>(v[q], q > 0 ? v[q - 1] : below, xx), v[q]);
@@ -312,7 +312,7 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
         xs, steps, t, t + first, ring, v, handoff, hands_up, Lanes::up_to(to_first, 0.0));
   for (; t + ring_slots + lag <= steps; t += ring_slots) {
     const Handoff from_here = handoff.after(t);
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (int u = 0; u < ring_slots; ++u)
       lagged_step<Lanes, vectors, by_order, false, ReadsAhead::within>(xs + t, steps, u, u,
                                                                        ring, v, from_here,
@@ -324,7 +324,7 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
     if (hands_up) {
       asm("" ::: "memory");
       double* up = from_here.above - spread * from_here.above_step;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
       for (int u = 0; u < ring_slots; ++u, up += from_here.above_step)
         *up = ring[u].top[2 * lanes - 1];
     }
@@ -354,7 +354,8 @@ void sweep_band(const BandWork& w) {
   // the sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
   // The lagged steps hand up after each turn, and need no second build.
   constexpr int lanes = Lanes::lanes;
-  constexpr bool may_hand_up = vectors >= band_vectors_fewest_in_row;
+  constexpr bool may_hand_up =
+      vectors >= band_vectors_fewest_in_row(lane_tuning(lanes).most_band_vectors);
   const bool hands_up = may_hand_up && w.handoff.above_step != 0;
   const Handoff past_ramp = w.handoff.after(w.ramp);
   if (plan_band_may_lag(lanes, by_order, vectors) && w.lagged)
@@ -377,9 +378,11 @@ __attribute__((noinline)) void sweep_band_apart(const BandWork& w) {
 }
 
 // The band's sweep for a number of vectors known only at run time, built
-// for every number the plan can give (band_vectors_fewest up to
-// band_vectors_most).
-template <typename Lanes, bool by_order, int vectors = band_vectors_most>
+// for every number the plan can give (band_vectors_fewest up to the lanes'
+// most_band_vectors). Every loop over a band's vectors is unrolled whole
+// (unroll 32), so that its vectors live in registers.
+template <typename Lanes, bool by_order,
+          int vectors = lane_tuning(Lanes::lanes).most_band_vectors>
 struct BandOfVectors {
   static void run(int g, const BandWork& w) {
     if (g < vectors && vectors > band_vectors_fewest(Lanes::lanes, by_order))

@@ -5,9 +5,12 @@
 namespace calvorn {
 namespace {
 
-// The lanes of the vectors a row's bands are swept in: quads only where
-// AVX2 rows are built, pairs otherwise.
+// The lanes of the vectors a row's bands are swept in: octets and quads only
+// where their rows are built, pairs otherwise.
 int band_lanes(BandVectors vectors) {
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+  if (vectors == BandVectors::octets) return 8;
+#endif
 #if defined(CALVORN_HAVE_AVX2_ROWS)
   if (vectors == BandVectors::quads) return 4;
 #endif
@@ -51,6 +54,10 @@ int banded_slot_position(BandVectors vectors, int k, int m, int slot) {
 template <bool by_order>
 void banded_tile(BandVectors vectors, const double* xs, int j0, int steps, int k, int m,
                  double* row, double* handoff) {
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+  if (band_lanes(vectors) == 8)
+    return tile_in_octets<by_order>(xs, j0, steps, k, m, row, handoff);
+#endif
 #if defined(CALVORN_HAVE_AVX2_ROWS)
   if (band_lanes(vectors) == 4)
     return tile_in_quads<by_order>(xs, j0, steps, k, m, row, handoff);

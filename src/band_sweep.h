@@ -42,20 +42,24 @@ CALVORN_INTERNAL int banded_slot_position(BandVectors vectors, int k, int m, int
 // each entry from the previous step's values, as symmetric_sum_kernel.h
 // defines them, to the bit. Every slot of the row takes part from its first
 // update to the last step at which it is needed; after that its content is
-// unspecified. `handoff` is scratch of band_tile_steps doubles, 32-byte
+// unspecified. `handoff` is scratch of band_tile_steps doubles, 64-byte
 // aligned (never touched for a row of one band).
 template <bool by_order>
 CALVORN_INTERNAL void banded_tile(BandVectors vectors, const double* xs, int j0,
                                   int steps, int k, int m, double* row, double* handoff);
 
-// The same in pairs (band_pairs.cpp) and in AVX2 quads (band_quads.cpp), the
-// band engine (band_engine.h) built once for each.
+// The same in pairs (band_pairs.cpp), in AVX2 quads (band_quads.cpp) and in
+// AVX-512 octets (band_octets.cpp), the band engine (band_engine.h) built
+// once for each.
 template <bool by_order>
 CALVORN_INTERNAL void tile_in_pairs(const double* xs, int j0, int steps, int k, int m,
                                     double* row, double* handoff);
 template <bool by_order>
 CALVORN_INTERNAL void tile_in_quads(const double* xs, int j0, int steps, int k, int m,
                                     double* row, double* handoff);
+template <bool by_order>
+CALVORN_INTERNAL void tile_in_octets(const double* xs, int j0, int steps, int k, int m,
+                                     double* row, double* handoff);
 
 }  // namespace calvorn
 

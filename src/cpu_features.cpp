@@ -8,14 +8,14 @@
 
 namespace calvorn {
 
-bool cpu_has_avx2() {
+CpuVectors cpu_vectors() {
 #if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
   // "Active": the processor has it and the system enabled its registers.
   // glibc 2.33 named the test CPU_FEATURE_USABLE.
 #if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX2);
+  return {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(AVX512F)};
 #else
-  return CPU_FEATURE_USABLE(AVX2);
+  return {CPU_FEATURE_USABLE(AVX2), CPU_FEATURE_USABLE(AVX512F)};
 #endif
 #elif defined(__GNUC__) && defined(__x86_64__)
   // Two CPUIDs and no more, since each may trap to a hypervisor. Leaf 1
@@ -25,17 +25,19 @@ bool cpu_has_avx2() {
   unsigned eax, ebx, ecx, edx;
   __cpuid(1, eax, ebx, ecx, edx);
   const bool osxsave = (ecx >> 27) & 1u, avx = (ecx >> 28) & 1u;
-  if (!osxsave || !avx) return false;
-  // XGETBV 0: the OS must have enabled both the SSE (bit 1) and AVX (bit 2)
-  // register state, or using ymm registers faults.
+  if (!osxsave || !avx) return {false, false};
+  // XGETBV 0: the OS must have enabled the SSE (bit 1) and AVX (bit 2)
+  // register state, or using ymm registers faults; for zmm registers also
+  // the opmask (bit 5) and the upper halves and upper 16 zmm (bits 6, 7).
   unsigned xcr0_low, xcr0_high;
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   (void)xcr0_high;
-  if ((xcr0_low & 6u) != 6u) return false;
+  if ((xcr0_low & 6u) != 6u) return {false, false};
+  const bool zmm_state = (xcr0_low & 0xE0u) == 0xE0u;
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  return (ebx >> 5) & 1u;
+  return {((ebx >> 5) & 1u) != 0, zmm_state && ((ebx >> 16) & 1u) != 0};
 #else
-  return false;
+  return {false, false};
 #endif
 }
 

@@ -22,13 +22,17 @@
 // 54412), so it keeps the pairs.
 #if defined(CALVORN_HAVE_BAND_SWEEP) && defined(__x86_64__) && !defined(_WIN32)
 #define CALVORN_HAVE_AVX2_ROWS 1
+// And bands of AVX-512 octets, for the same reason not on Windows.
+#define CALVORN_HAVE_AVX512_ROWS 1
 #endif
 
 namespace calvorn {
 
-// The vectors of a band: AVX2 quads where the processor has them, pairs
-// (SSE2 on x86-64, NEON on arm64) everywhere else.
-enum class BandVectors { pairs, quads };
+// The vectors of a band: AVX-512 octets or AVX2 quads where the processor
+// has them, pairs (SSE2 on x86-64, NEON on arm64) everywhere else. In order
+// of width, so that the widest a call allows is a bound (pairs forces pairs,
+// quads allows quads and pairs).
+enum class BandVectors { pairs, quads, octets };
 
 enum class SweepPath {
   small_table,       // one plain loop over a table of at most 16 orders
@@ -38,11 +42,12 @@ enum class SweepPath {
 };
 
 // What is known of the processor: whether asking it is all but free
-// (cpu_features.h), and whether it has been asked and has AVX2.
+// (cpu_features.h), and whether it has been asked and has AVX2, AVX-512F.
 struct CpuKnowledge {
   bool answer_is_cheap;
   bool asked;
   bool has_avx2;
+  bool has_avx512f;
 };
 
 struct SumPlan {
@@ -87,42 +92,19 @@ constexpr int lagged_quads_asking_cpuid_fewest_steps = 4096;
 // These count a band's vectors (registers), not slots: a band of v vectors
 // of L lanes holds L v slots.
 
-// The most vectors of one band: 13, with the element and the wrapped
-// neighbour, fill the 16 vector registers of x86-64. A band of fewer is
-// bound by the latency of a step, not by the pipes, so a row is cut into as
-// few bands as hold it at this width.
+// The most vectors of one band of pairs or quads: 13, with the element and
+// the wrapped neighbour, fill the 16 vector registers of x86-64 (AVX-512's
+// 32 hold more: octet_tuning). A band of fewer is bound by the latency of a
+// step, not by the pipes, so a row is cut into as few bands as hold it at
+// its lanes' widest.
 constexpr int band_vectors_most = 13;
 
-// A row of b >= 2 bands has more than 13 (b - 1) vectors, so each of its
-// bands has at least 7. A row of one band is as wide as the plan sends to
-// bands: quads from lagged_quads_fewest_slots, pairs past the scalar
-// registers. No band narrower than these is built.
-constexpr int band_vectors_fewest_in_row = (band_vectors_most + 2) / 2;
-CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
-  // the slots a band sweeps: 1..k by order, 0..m by gap
-  return ((lanes == 4 ? lagged_quads_fewest_slots : scalar_registers_most_slots + 1) -
-          (by_order ? 1 : 0) + lanes - 1) /
-         lanes;
-}
-
-// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
-// few bands as hold it at band_vectors_most vectors, its vectors shared out
-// as evenly as they go, the one more at the bottom. The lowest `wider` bands
-// have vectors + 1 vectors, the others `vectors`; the top band holds what
-// is left of the slots, its last vectors perhaps in part (and a row of one
-// band narrower than the plan sends to bands has the fewest vectors built).
-struct BandLayout {
-  int bands;
-  int vectors;
-  int wider;
-};
-
-CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int width) {
-  const int total =
-      std::max((width + lanes - 1) / lanes, band_vectors_fewest(lanes, by_order));
-  const int bands = (total + band_vectors_most - 1) / band_vectors_most;
-  return {bands, total / bands, total % bands};
-}
+// A row of b >= 2 bands of at most G vectors has more than G (b - 1)
+// vectors, so each of its bands has at least (G + 2) / 2: 7 of pairs or
+// quads. A row of one band is as wide as the plan sends to bands: quads from
+// lagged_quads_fewest_slots, pairs past the scalar registers. No band
+// narrower than these is built.
+CALVORN_INTERNAL constexpr int band_vectors_fewest_in_row(int most) { return (most + 2) / 2; }
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
 // band runs its lanes lagged over a tile of at least so many steps past its
@@ -153,20 +135,99 @@ CALVORN_INTERNAL constexpr int lagged_lone_quads_most_vectors(bool by_order) {
                   : lagged_lone_quads_most_vectors_by_gap;
 }
 
+// AVX-512 octets, where the processor has them, take every banded row of at
+// least this many slots by order, or by gap: narrower, a band of octets has
+// too few vectors to hide a step's latency, and lagged quads are faster.
+// Octets run in lockstep: with 8 lanes a band's wrap from lane to lane is
+// spread over as many slots as a wider band of quads, and lagging them would
+// build another set of sweeps (DESIGN.md has the figures).
+constexpr int octets_fewest_slots_by_order = 64;
+constexpr int octets_fewest_slots_by_gap = 64;
+// Their widest band: 20 vectors of the 32 zmm registers, with the element
+// and the wrapped neighbour.
+constexpr int octets_band_vectors_most = 20;
+
+// --- One tuning row per lane type ---------------------------------------
+// Every threshold of a band's sweep that depends on its lanes, read by the
+// plan through lane_tuning(): a new lane type is one more row. Vectors are
+// counted as above; "lags" means the band's lanes run lagged (band_engine.h).
+struct LaneTuning {
+  int lanes;
+  int most_band_vectors;         // the widest band, in vectors
+  int fewest_band_slots;         // the narrowest row sent to bands in these lanes
+  int lone_lags_most_by_order;   // a row's only band may lag up to this many vectors
+  int lone_lags_most_by_gap;     //   (0: never), by gap over this many steps:
+  int lone_lags_fewest_steps_by_gap;
+  int widest_lone_by_order;      // that widest band lags only over ..
+  int widest_lone_fewest_steps;  //   .. this many steps (0: no such band)
+  int in_row_lags_fewest;        // a band of a wider row may lag, by order, from ..
+  int in_row_lags_most;          //   .. to this many vectors (0: never)
+};
+
+constexpr LaneTuning pair_tuning{2, band_vectors_most, scalar_registers_most_slots + 1,
+                                 lagged_pairs_most_vectors,
+                                 0, 0, 0, 0, 1, lagged_pairs_most_vectors};
+constexpr LaneTuning quad_tuning{4,
+                                 band_vectors_most,
+                                 lagged_quads_fewest_slots,
+                                 lagged_lone_quads_most_vectors_by_order,
+                                 lagged_lone_quads_most_vectors_by_gap,
+                                 lagged_quads_fewest_steps_by_gap,
+                                 lagged_lone_quads_most_vectors_by_order,
+                                 lagged_lone_widest_quads_fewest_steps,
+                                 lagged_band_quads_fewest_vectors,
+                                 lagged_band_quads_most_vectors};
+constexpr LaneTuning octet_tuning{8, octets_band_vectors_most,
+                                  std::min(octets_fewest_slots_by_order,
+                                              octets_fewest_slots_by_gap),
+                                  0, 0, 0, 0, 0, 1, 0};
+
+CALVORN_INTERNAL constexpr LaneTuning lane_tuning(int lanes) {
+  return lanes == 8 ? octet_tuning : lanes == 4 ? quad_tuning : pair_tuning;
+}
+
+// The fewest vectors of a band built in `lanes` lanes: those of the
+// narrowest row of one band, or of a band of a wider row, if fewer.
+CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
+  // the slots a band sweeps: 1..k by order, 0..m by gap
+  return std::min(
+      (lane_tuning(lanes).fewest_band_slots - (by_order ? 1 : 0) + lanes - 1) / lanes,
+      band_vectors_fewest_in_row(lane_tuning(lanes).most_band_vectors));
+}
+
+// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
+// few bands as hold it at their widest, its vectors shared out
+// as evenly as they go, the one more at the bottom. The lowest `wider` bands
+// have vectors + 1 vectors, the others `vectors`; the top band holds what
+// is left of the slots, its last vectors perhaps in part (and a row of one
+// band narrower than the plan sends to bands has the fewest vectors built).
+struct BandLayout {
+  int bands;
+  int vectors;
+  int wider;
+};
+
+CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int width) {
+  const int total =
+      std::max((width + lanes - 1) / lanes, band_vectors_fewest(lanes, by_order));
+  const int most = lane_tuning(lanes).most_band_vectors;
+  const int bands = (total + most - 1) / most;
+  return {bands, total / bands, total % bands};
+}
+
 // Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
 // only those bands are built with lagged lanes.
 CALVORN_INTERNAL constexpr bool plan_band_may_lag(int lanes, bool by_order, int vectors) {
-  return lanes == 4 ? vectors <= std::max(lagged_lone_quads_most_vectors(by_order),
-                                          by_order ? lagged_band_quads_most_vectors : 0)
-                    : by_order && vectors <= lagged_pairs_most_vectors;
+  return vectors <= (by_order ? std::max(lane_tuning(lanes).lone_lags_most_by_order,
+                                         lane_tuning(lanes).in_row_lags_most)
+                              : lane_tuning(lanes).lone_lags_most_by_gap);
 }
 
 // The same for a band of a row of two or more bands.
 CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_order,
                                                        int vectors) {
-  return by_order && (lanes == 4 ? vectors >= lagged_band_quads_fewest_vectors &&
-                                       vectors <= lagged_band_quads_most_vectors
-                                 : vectors <= lagged_pairs_most_vectors);
+  return by_order && vectors >= lane_tuning(lanes).in_row_lags_fewest &&
+         vectors <= lane_tuning(lanes).in_row_lags_most;
 }
 
 // Whether a band of `vectors` vectors of `lanes` lanes runs lagged over
@@ -177,18 +238,19 @@ CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alo
     return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
            steps >= lagged_band_fewest_steps;
   if (!plan_band_may_lag(lanes, by_order, vectors)) return false;
-  if (!by_order) return steps >= lagged_quads_fewest_steps_by_gap;  // quads only
-  if (lanes == 4 && vectors == lagged_lone_quads_most_vectors_by_order)
-    return steps >= lagged_lone_widest_quads_fewest_steps;
+  if (!by_order) return steps >= lane_tuning(lanes).lone_lags_fewest_steps_by_gap;
+  if (vectors == lane_tuning(lanes).widest_lone_by_order)
+    return steps >= lane_tuning(lanes).widest_lone_fewest_steps;
   return steps >= (vectors < lagged_lone_steps_by_width_from_vectors
                        ? lagged_lone_fewest_steps
                        : lagged_lone_fewest_steps_per_vector * (vectors - 3));
 }
 
 // The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
-// in memory (not read through a reader). `widest`: quads may be taken (false
-// forces pairs, for comparisons). Inline, so that a small call, planned in
-// every call, pays for no more than the tests themselves.
+// in memory (not read through a reader). `widest`: the widest vectors that
+// may be taken (pairs or quads force them, for comparisons). Inline, so that
+// a small call, planned in every call, pays for no more than the tests
+// themselves.
 namespace plan_detail {
 
 // Whether AVX2 quads would pay for asking the processor, before it is asked.
@@ -222,23 +284,40 @@ CALVORN_INTERNAL inline bool plan_is_small_table(int k, int n, bool in_place) {
          static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
 }
 
-CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, bool widest,
+// Whether the row of e(k, k + m), of `slots` slots, takes octets where the
+// processor has them.
+CALVORN_INTERNAL inline bool plan_takes_octets(int k, int m, int slots) {
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+  return slots >= (k <= m ? octets_fewest_slots_by_order : octets_fewest_slots_by_gap);
+#else
+  (void)k, (void)m, (void)slots;
+  return false;
+#endif
+}
+
+CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVectors widest,
                                          CpuKnowledge cpu) {
   if (plan_is_small_table(k, n, in_place))
     return {SweepPath::small_table, BandVectors::pairs, false};
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
-  const bool worth_quads = widest && plan_detail::quads_worth_asking(k, m, slots, entries,
-                                                                     cpu.answer_is_cheap);
+  // Octets are asked for in the same question as quads, and only of rows
+  // that quads would pay for.
+  const bool worth_quads =
+      widest != BandVectors::pairs &&
+      plan_detail::quads_worth_asking(k, m, slots, entries, cpu.answer_is_cheap);
+  const bool octets = worth_quads && widest == BandVectors::octets && cpu.asked &&
+                      cpu.has_avx512f && plan_takes_octets(k, m, slots);
   const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
   const bool ask = worth_quads && !cpu.asked;
-  const BandVectors vectors = quads ? BandVectors::quads : BandVectors::pairs;
+  const BandVectors vectors =
+      octets ? BandVectors::octets : quads ? BandVectors::quads : BandVectors::pairs;
   const bool wide = slots > scalar_registers_most_slots;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
-  if (wide || quads) return {SweepPath::bands, vectors, ask};
+  if (wide || vectors != BandVectors::pairs) return {SweepPath::bands, vectors, ask};
   return {SweepPath::scalar_registers, vectors, ask};
 #else
   return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask};

@@ -159,7 +159,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
   Polling polling(input.stop);
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   const bool banded = plan.path == SweepPath::bands;
-  alignas(32) double handoff[band_tile_steps];
+  alignas(64) double handoff[band_tile_steps];
   const int tile_most = banded ? band_tile_most_steps(plan.vectors, k, m) : 0;
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
@@ -249,10 +249,15 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
     return finished_sum(input, n, small_table(input.elements, k, n), result);
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
-  const bool widest = vectors == RowVectors::widest;
-  SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false});
-  if (plan.ask_for_quads)
-    plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu_has_avx2()});
+  const BandVectors widest = vectors == RowVectors::widest  ? BandVectors::octets
+                            : vectors == RowVectors::quads ? BandVectors::quads
+                                                           : BandVectors::pairs;
+  SumPlan plan =
+      plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false, false});
+  if (plan.ask_for_quads) {
+    const CpuVectors cpu = cpu_vectors();
+    plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
+  }
   // A banded row is padded to whole vectors: at most 3 doubles past its top
   // slot, or 15 in all for a row narrower than the plan sends to bands.
 #if defined(CALVORN_HAVE_BAND_SWEEP)

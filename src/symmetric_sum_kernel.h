@@ -9,11 +9,12 @@
 
 namespace calvorn {
 
-// The vectors a wide row is swept with. `widest` takes AVX2 where this
-// processor has it and the row is wide enough to repay asking, and pairs
-// otherwise; `pairs` forces the two-lane sweep, for comparisons. Every choice
-// gives the same bits.
-enum class RowVectors { widest, pairs };
+// The vectors a wide row is swept with. `widest` takes AVX-512 octets or
+// AVX2 quads where this processor has them and the row is wide enough to
+// repay asking, and pairs otherwise; `quads` never takes octets, and `pairs`
+// forces the two-lane sweep, for comparisons. Every choice gives the same
+// bits.
+enum class RowVectors { widest, quads, pairs };
 
 // Where the sum's elements come from, when they are not one array in memory:
 // read(context, first, count, out) fills out[0..count) with x[first..] (count

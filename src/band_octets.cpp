@@ -1,0 +1,90 @@
+// The band engine in AVX-512 octets. Everything from the engine on is
+// compiled for AVX-512F, and runs only where the caller found it
+// (cpu_features.h): the headers it needs are read first, so that none of
+// their inline code is built for AVX-512 and shared with the rest of the
+// library.
+#include "band_sweep.h"
+
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+
+#include <algorithm>
+#include <cstring>
+
+#include "rounded.h"
+#include "sum_plan.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+
+#include "band_engine.h"
+
+namespace calvorn {
+namespace {
+
+// Eight doubles in a zmm register, in GNU vector extensions as the quads: a
+// comparison gives an opmask register and a choice on it one masked blend,
+// which gcc and clang make of `m ? a : b` by themselves.
+struct OctetLanes {
+  static constexpr int lanes = 8;
+  typedef double_octet Vector;
+  typedef long long Mask __attribute__((vector_size(64)));
+
+  static Vector splat(double x) { return Vector{x, x, x, x, x, x, x, x}; }
+  static Vector lane_index() { return Vector{0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}; }
+  static Vector load(const double* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+  template <bool by_order>
+  static Vector step(Vector same, Vector shifted, Vector xx) {
+    return by_order ? rounded_octet(shifted * xx) + same : rounded_octet(same * xx) + shifted;
+  }
+  static Vector shift_in(double below, Vector top) {
+#if defined(__clang__)
+    return __builtin_shufflevector(splat(below), top, 0, 8, 9, 10, 11, 12, 13, 14);
+#else
+    return __builtin_shuffle(splat(below), top, Mask{0, 8, 9, 10, 11, 12, 13, 14});
+#endif
+  }
+  static double top_lane(Vector v) { return v[7]; }
+  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
+  static Vector select(Mask m, Vector a, Vector b) { return m ? a : b; }
+};
+
+template <bool by_order>
+void octets_tile(const double* xs, int j0, int steps, int k, int m, double* row,
+                 double* handoff) {
+  tile_in_bands<OctetLanes, by_order>(xs, j0, steps, k, m, row, handoff);
+}
+
+}  // namespace
+}  // namespace calvorn
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace calvorn {
+
+// Declared without a target in band_sweep.h, and so defined here, past the
+// AVX-512 region (as tile_in_quads is, for the same reason).
+template <bool by_order>
+void tile_in_octets(const double* xs, int j0, int steps, int k, int m, double* row,
+                    double* handoff) {
+  octets_tile<by_order>(xs, j0, steps, k, m, row, handoff);
+}
+
+template void tile_in_octets<true>(const double*, int, int, int, int, double*, double*);
+template void tile_in_octets<false>(const double*, int, int, int, int, double*, double*);
+
+}  // namespace calvorn
+
+#endif
