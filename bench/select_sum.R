@@ -27,10 +27,11 @@ goal("n = 4000, k = 2000: speed-up over psychotools (all orders)",
 goal("n = 4000, k = 2000: ns per table entry", med[["k2000"]] / entries(2000, n) * 1e9,
      0.08, "ns")
 # This CPU's compute bound (one rounded multiply and add per entry, every
-# vector lane busy), its add latency and a multiply's and an add's, as
-# `make bench-kernel` measured them in this run.
+# vector lane busy, in 256-bit registers), its add latency, a multiply's and
+# an add's, and the compute bound in 512-bit registers (0 without AVX-512F),
+# as `make bench-kernel` measured them in this run.
 floors <- if (file.exists("build/bench/floors.txt")) scan("build/bench/floors.txt", quiet = TRUE)
-if (length(floors) == 3) {
+if (length(floors) >= 3) {
   compute_ns <- floors[[1]]
   goal("n = 4000, k = 2000: per entry over this CPU's compute bound",
        med[["k2000"]] / entries(2000, n) * 1e9 / compute_ns, 1.6)
@@ -39,6 +40,20 @@ if (length(floors) == 3) {
   allowed <- 1.5 * t200["mumul", "median"] + 4 * compute_ns * 1e-9 * entries(100, 200)
   goal("n = 200, k = 100 end to end over 1.5 mumul(2) + 4 compute bounds a table entry",
        t200["k100", "median"] / allowed, 1)
+}
+if (length(floors) >= 4 && floors[[4]] > 0) {
+  # Where the processor has AVX-512F, wide rows take octets: against the
+  # 512-bit bound, and k = 100 against the 256-bit one, which quads cannot
+  # beat.
+  wide <- c(100, 500, 1000, 2000, 3000)
+  per_entry <- vapply(wide, function(k) median_of_call(bquote(select_sum(eps, .(k)))) /
+                        entries(k, n) * 1e9, 0)
+  goal("n = 4000, k = 2000: per entry over the 512-bit compute bound",
+       per_entry[[4]] / floors[[4]], 1.35)
+  goal("n = 4000, k = 500, 1000, 3000: the slowest per entry over the 512-bit bound",
+       max(per_entry[c(2, 3, 5)]) / floors[[4]], 1.5)
+  goal("n = 4000, k = 100: per entry over the 256-bit compute bound",
+       per_entry[[1]] / floors[[1]], 0.9)
 }
 goal("n = 4000, k = 10: speed-up over psychotools", med[["psychotools"]] / med[["k10"]], 1000,
      higher_is_better = TRUE)
@@ -58,7 +73,7 @@ print(transform(sweep, median = fmt_time(median), ns_per_entry = round(ns_per_en
       row.names = FALSE)
 goal("k = 13 .. 3987: slowest ns per entry / the median's",
      max(sweep$ns_per_entry) / stats::median(sweep$ns_per_entry), 2)
-if (length(floors) == 3) {
+if (length(floors) >= 3) {
   # Each order against its own bound: the compute bound, or one add latency
   # per element spread over the row's min(k, n - k) + 1 slots if larger.
   own_bound <- pmax(floors[[1]], floors[[2]] / (pmin(sweep$k, n - sweep$k) + 1))

@@ -533,8 +533,9 @@ int main(int argc, char** argv) {
   const Floors floors = measure_floors();
   // for the R benchmarks, which judge end-to-end calls against the same floors
   if (std::FILE* out = std::fopen("build/bench/floors.txt", "w")) {
-    std::fprintf(out, "%.6f %.6f %.6f\n", floors.compute_ns_per_entry,
-                 floors.add_latency_ns, floors.multiply_add_latency_ns);
+    std::fprintf(out, "%.6f %.6f %.6f %.6f\n", floors.compute_ns_per_entry,
+                 floors.add_latency_ns, floors.multiply_add_latency_ns,
+                 floors.compute_512_ns_per_entry);
     std::fclose(out);
   }
   std::printf(
