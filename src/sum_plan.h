@@ -136,13 +136,15 @@ CALVORN_INTERNAL constexpr int lagged_lone_quads_most_vectors(bool by_order) {
 }
 
 // AVX-512 octets, where the processor has them, take every banded row of at
-// least this many slots by order, or by gap: narrower, a band of octets has
-// too few vectors to hide a step's latency, and lagged quads are faster.
-// Octets run in lockstep: with 8 lanes a band's wrap from lane to lane is
-// spread over as many slots as a wider band of quads, and lagging them would
-// build another set of sweeps (DESIGN.md has the figures).
-constexpr int octets_fewest_slots_by_order = 64;
-constexpr int octets_fewest_slots_by_gap = 64;
+// least this many slots by order, or by gap: there they are 9 % faster than
+// the quads or more (at n = 4000, 51 slots by order, 41 by gap), and from
+// 64 slots 1.7 to 2.3 times as fast; narrower, a band of octets has too few
+// vectors to hide a step's latency, and the lagged quads are as fast (46 to
+// 49 slots by order, up to 40 by gap: 0 to 3 % apart) or faster. Octets run
+// in lockstep: lagging them would build another set of sweeps for rows the
+// quads already serve (DESIGN.md has the figures).
+constexpr int octets_fewest_slots_by_order = 50;
+constexpr int octets_fewest_slots_by_gap = 40;
 // Their widest band: 20 vectors of the 32 zmm registers, with the element
 // and the wrapped neighbour.
 constexpr int octets_band_vectors_most = 20;
