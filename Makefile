@@ -9,7 +9,7 @@ LIB := .lib
 COUNTS ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/* inst/doc/* inst/CITATION)
+PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/* inst/doc/* build/vignette.rds)
 INSTALLED := $(LIB)/calvorn/libs/calvorn.so
 VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
@@ -151,9 +151,11 @@ vignette: deps
 	@tools/install-deps.sh $(DEPS_CHECK)
 	@rm -rf build/vignette && mkdir -p build/vignette
 	@cd build/vignette && $(R) CMD build --no-manual ../.. >build.log 2>&1 || { cat build.log; exit 1; }
-	@tar -x -z -C build/vignette -f build/vignette/calvorn_$(VERSION).tar.gz calvorn/inst/doc
+	@tar -x -z -C build/vignette -f build/vignette/calvorn_$(VERSION).tar.gz calvorn/inst/doc \
+		calvorn/build/vignette.rds
 	@mkdir -p inst/doc && cp build/vignette/calvorn/inst/doc/* inst/doc/
-	@echo "inst/doc made anew from vignettes/: commit it"
+	@cp build/vignette/calvorn/build/vignette.rds build/vignette.rds
+	@echo "inst/doc and build/vignette.rds made anew from vignettes/: commit them"
 
 # The README's R route followed as written, in a fresh home: it installs, loads
 # and finds the vignette.
@@ -167,9 +169,12 @@ check: deps
 	@tools/install-deps.sh $(DEPS_CHECK)
 	@rm -rf build/check && mkdir -p build/check
 	@cd build/check && $(R) CMD build ../.. >build.log 2>&1 || { cat build.log; exit 1; }
-	@tar -x -z -C build/check -f build/check/calvorn_$(VERSION).tar.gz calvorn/inst/doc
+	@tar -x -z -C build/check -f build/check/calvorn_$(VERSION).tar.gz calvorn/inst/doc \
+		calvorn/build/vignette.rds
 	@for f in calvorn.Rmd calvorn.R; do cmp -s build/check/calvorn/inst/doc/$$f inst/doc/$$f || \
-		{ echo "inst/doc/$$f is not what the vignette makes now: run make vignette and commit inst/doc"; exit 1; }; done
+		{ echo "inst/doc/$$f is not what the vignette makes now: run make vignette and commit it"; exit 1; }; done
+	@$(RSCRIPT) -e 'if (!identical(readRDS("build/check/calvorn/build/vignette.rds"), readRDS("build/vignette.rds"))) { message("build/vignette.rds is not the index the vignette makes now: run make vignette and commit it"); quit(status = 1) }'
+
 	@cd build/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
 		R_RD4PDF=times,hyper \
 		$(R) CMD check --as-cran calvorn_$(VERSION).tar.gz
@@ -249,4 +254,5 @@ check-current:
 flavours: site-check check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
 
 clean:
-	rm -rf $(LIB) build src/*.o src/*.so
+	rm -rf $(LIB) src/*.o src/*.so
+	find build -mindepth 1 -maxdepth 1 ! -name vignette.rds -exec rm -rf {} +

@@ -10,7 +10,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/pkg"
 git ls-files -z | xargs -0 cp --parents -t "$work/pkg"
-[ -d inst/doc ] && cp -R inst "$work/pkg/"
 # The first fenced block of each kind after the route's line.
 block() {
   awk -v kind="$1" '/The R user.s way/ { found = 1 }
@@ -23,9 +22,13 @@ block r >"$work/route.R"
 [ -s "$work/route.sh" ] && [ -s "$work/route.R" ] || { echo "the README has no R route to follow"; exit 1; }
 echo "the README's R route, in a fresh home:"
 sed 's/^/  /' "$work/route.sh" "$work/route.R"
+# No site library either: a new user's R has its base packages alone (no
+# knitr, which would index the vignette anew), and so does this route.
+mkdir -p "$work/site-library"
+export R_LIBS_SITE="$work/site-library" R_LIBS_USER=
 (cd "$work/pkg" && HOME="$work/home" sh -e "$work/route.sh" >"$work/install.log" 2>&1) ||
   { cat "$work/install.log"; echo "the README's install commands failed"; exit 1; }
-HOME="$work/home" R_LIBS_USER= Rscript --vanilla -e "
+HOME="$work/home" Rscript --vanilla -e "
   exprs <- parse('$work/route.R')
   for (e in exprs) value <- eval(e, globalenv())
   stopifnot('the package is loaded from ~/R/library' =

@@ -10,6 +10,7 @@ root=build/$name
 rm -rf "$root"
 mkdir -p "$root/lib" "$root/src/calvorn"
 cp -R DESCRIPTION NAMESPACE R src man demo inst tests vignettes "$root/src/calvorn/"
+mkdir -p "$root/src/calvorn/build" && cp build/vignette.rds "$root/src/calvorn/build/"
 rm -f "$root"/src/calvorn/src/*.o "$root"/src/calvorn/src/*.so
 R_MAKEVARS_USER=$makevars R CMD INSTALL --no-test-load -l "$root/lib" \
   "$root/src/calvorn" >"$root/install.log" 2>&1 || {
