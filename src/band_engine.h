@@ -443,16 +443,15 @@ inline bool all_finite(const double* xs, int count) {
 }
 
 // Steps j0 .. j0 + steps - 1 of the row, band by band from the bottom up, as
-// banded_tile (band_sweep.h) says.
+// banded_tile (band_sweep.h) says, over the bands the plan laid out.
 template <typename Lanes, bool by_order>
-void tile_in_bands(const double* xs, int j0, int steps, int k, int m, double* row,
-                   double* handoff) {
+void tile_in_bands(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                   int m, double* row, double* handoff) {
   constexpr int lanes = Lanes::lanes;
   const int lowest = by_order ? 1 : 0, top = by_order ? k : m;
   const int late = by_order ? 0 : 1;   // a slot's first update comes this late
   const int reach = by_order ? m : k;  // and it is needed this long after its slot
   const int j1 = j0 + steps - 1;
-  const BandLayout layout = plan_bands(lanes, by_order, top - lowest + 1);
   // Below the lowest band: slot 0 (by order e(0, j) = 1), or nothing (by gap
   // the recursion's + 0.0), a constant read in place of a handoff.
   const double below_lowest = by_order ? 1.0 : 0.0;

@@ -43,7 +43,8 @@ struct OctetLanes {
   static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
-    return by_order ? rounded_octet(shifted * xx) + same : rounded_octet(same * xx) + shifted;
+    return by_order ? rounded_octet(shifted * xx) + same
+                    : rounded_octet(same * xx) + shifted;
   }
   static Vector shift_in(double below, Vector top) {
 #if defined(__clang__)
@@ -58,9 +59,9 @@ struct OctetLanes {
 };
 
 template <bool by_order>
-void octets_tile(const double* xs, int j0, int steps, int k, int m, double* row,
-                 double* handoff) {
-  tile_in_bands<OctetLanes, by_order>(xs, j0, steps, k, m, row, handoff);
+void octets_tile(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                 int m, double* row, double* handoff) {
+  tile_in_bands<OctetLanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);
 }
 
 }  // namespace
@@ -77,13 +78,15 @@ namespace calvorn {
 // Declared without a target in band_sweep.h, and so defined here, past the
 // AVX-512 region (as tile_in_quads is, for the same reason).
 template <bool by_order>
-void tile_in_octets(const double* xs, int j0, int steps, int k, int m, double* row,
-                    double* handoff) {
-  octets_tile<by_order>(xs, j0, steps, k, m, row, handoff);
+void tile_in_octets(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                    int m, double* row, double* handoff) {
+  octets_tile<by_order>(layout, xs, j0, steps, k, m, row, handoff);
 }
 
-template void tile_in_octets<true>(const double*, int, int, int, int, double*, double*);
-template void tile_in_octets<false>(const double*, int, int, int, int, double*, double*);
+template void tile_in_octets<true>(const BandLayout&, const double*, int, int, int, int,
+                                   double*, double*);
+template void tile_in_octets<false>(const BandLayout&, const double*, int, int, int, int,
+                                    double*, double*);
 
 }  // namespace calvorn
 

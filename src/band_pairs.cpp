@@ -59,13 +59,15 @@ struct PairLanes {
 }  // namespace
 
 template <bool by_order>
-void tile_in_pairs(const double* xs, int j0, int steps, int k, int m, double* row,
-                   double* handoff) {
-  tile_in_bands<PairLanes, by_order>(xs, j0, steps, k, m, row, handoff);
+void tile_in_pairs(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                   int m, double* row, double* handoff) {
+  tile_in_bands<PairLanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);
 }
 
-template void tile_in_pairs<true>(const double*, int, int, int, int, double*, double*);
-template void tile_in_pairs<false>(const double*, int, int, int, int, double*, double*);
+template void tile_in_pairs<true>(const BandLayout&, const double*, int, int, int, int,
+                                  double*, double*);
+template void tile_in_pairs<false>(const BandLayout&, const double*, int, int, int, int,
+                                   double*, double*);
 
 }  // namespace calvorn
 

@@ -59,9 +59,9 @@ struct QuadLanes {
 };
 
 template <bool by_order>
-void quads_tile(const double* xs, int j0, int steps, int k, int m, double* row,
-                double* handoff) {
-  tile_in_bands<QuadLanes, by_order>(xs, j0, steps, k, m, row, handoff);
+void quads_tile(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                int m, double* row, double* handoff) {
+  tile_in_bands<QuadLanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);
 }
 
 }  // namespace
@@ -79,13 +79,15 @@ namespace calvorn {
 // AVX2 region: a declaration built for another target would be another
 // function to gcc (a version of it, dispatched at run time).
 template <bool by_order>
-void tile_in_quads(const double* xs, int j0, int steps, int k, int m, double* row,
-                   double* handoff) {
-  quads_tile<by_order>(xs, j0, steps, k, m, row, handoff);
+void tile_in_quads(const BandLayout& layout, const double* xs, int j0, int steps, int k,
+                   int m, double* row, double* handoff) {
+  quads_tile<by_order>(layout, xs, j0, steps, k, m, row, handoff);
 }
 
-template void tile_in_quads<true>(const double*, int, int, int, int, double*, double*);
-template void tile_in_quads<false>(const double*, int, int, int, int, double*, double*);
+template void tile_in_quads<true>(const BandLayout&, const double*, int, int, int, int,
+                                 double*, double*);
+template void tile_in_quads<false>(const BandLayout&, const double*, int, int, int, int,
+                                  double*, double*);
 
 }  // namespace calvorn
 

@@ -50,13 +50,41 @@ struct CpuKnowledge {
   bool has_avx512f;
 };
 
+// How a row is cut into bands (plan_bands): the lowest `wider` bands have
+// vectors + 1 vectors, the others `vectors`.
+struct BandLayout {
+  int bands;
+  int vectors;
+  int wider;
+};
+
+// Everything that shapes one sum's sweep, decided once per call: the kernel
+// and the band engine carry it out and decide nothing of their own but, per
+// tile, which bands lag (plan_band_lagged, from the steps each band takes
+// in that tile).
 struct SumPlan {
   SweepPath path;
   BandVectors vectors;  // for bands
   // Quads would pay for the question: the caller asks the processor and
-  // plans again with its answer.
+  // plans again with its answer (and nothing below is planned yet).
   bool ask_for_quads;
+  // For bands, the lanes of their vectors and the row's layout, the doubles
+  // the banded row takes (its padding included) and the most steps of one
+  // tile; for the other paths the row is its slots.
+  int lanes;
+  BandLayout layout;
+  int row_doubles;
+  int tile_steps;
 };
+
+// The most steps of one tile, and so of the handoff array the kernel
+// provides. A row of one band hands nothing up, needs no handoff, and is
+// best swept in as few tiles as the caller can give it (each tile starts
+// and finishes its band's lagged lanes afresh): its tiles are of
+// steps_without_limit, more than any block of a sum is cut to otherwise,
+// and small enough that adding a tile to it cannot overflow an int.
+constexpr int band_tile_steps = 2048;
+constexpr int steps_without_limit = 1 << 30;
 
 // --- Thresholds of the plan ------------------------------------------------
 
@@ -104,7 +132,9 @@ constexpr int band_vectors_most = 13;
 // quads. A row of one band is as wide as the plan sends to bands: quads from
 // lagged_quads_fewest_slots, pairs past the scalar registers. No band
 // narrower than these is built.
-CALVORN_INTERNAL constexpr int band_vectors_fewest_in_row(int most) { return (most + 2) / 2; }
+CALVORN_INTERNAL constexpr int band_vectors_fewest_in_row(int most) {
+  return (most + 2) / 2;
+}
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
 // band runs its lanes lagged over a tile of at least so many steps past its
@@ -203,12 +233,6 @@ CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
 // have vectors + 1 vectors, the others `vectors`; the top band holds what
 // is left of the slots, its last vectors perhaps in part (and a row of one
 // band narrower than the plan sends to bands has the fewest vectors built).
-struct BandLayout {
-  int bands;
-  int vectors;
-  int wider;
-};
-
 CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int width) {
   const int total =
       std::max((width + lanes - 1) / lanes, band_vectors_fewest(lanes, by_order));
@@ -297,10 +321,27 @@ CALVORN_INTERNAL inline bool plan_takes_octets(int k, int m, int slots) {
 #endif
 }
 
+// The plan of a banded row of e(k, k + m) in `vectors`: a banded row keeps
+// each band's slots in the order of its vectors (band_sweep.h), its top band
+// padded to whole vectors.
+CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, BandVectors vectors) {
+  const int lanes = vectors == BandVectors::octets  ? 8
+                    : vectors == BandVectors::quads ? 4
+                                                    : 2;
+  const bool by_order = k <= m;
+  // the slots the bands hold: 1..k by order (slot 0 stays 1), 0..m by gap
+  const BandLayout layout =
+      by_order ? plan_bands(lanes, true, k) : plan_bands(lanes, false, m + 1);
+  const int row_doubles =
+      (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors + layout.wider);
+  return {SweepPath::bands, vectors, false, lanes, layout, row_doubles,
+          layout.bands == 1 ? steps_without_limit : band_tile_steps};
+}
+
 CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVectors widest,
                                          CpuKnowledge cpu) {
   if (plan_is_small_table(k, n, in_place))
-    return {SweepPath::small_table, BandVectors::pairs, false};
+    return {SweepPath::small_table, BandVectors::pairs, false, 0, {0, 0, 0}, k + 1, 0};
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
@@ -319,10 +360,14 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVector
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
-  if (wide || vectors != BandVectors::pairs) return {SweepPath::bands, vectors, ask};
-  return {SweepPath::scalar_registers, vectors, ask};
+  if (wide || vectors != BandVectors::pairs) {
+    if (ask) return {SweepPath::bands, vectors, true, 0, {0, 0, 0}, slots, 0};
+    return plan_banded_row(k, m, vectors);
+  }
+  return {SweepPath::scalar_registers, vectors, ask, 0, {0, 0, 0}, slots, 0};
 #else
-  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask};
+  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask, 0,
+          {0, 0, 0}, slots, 0};
 #endif
 }
 

@@ -160,7 +160,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   const bool banded = plan.path == SweepPath::bands;
   alignas(64) double handoff[band_tile_steps];
-  const int tile_most = banded ? band_tile_most_steps(plan.vectors, k, m) : 0;
+  const int tile_most = plan.tile_steps;
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
   for (int done = 0; done < n;) {
@@ -174,7 +174,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
-      banded_tile<by_order>(plan.vectors, xs, j, steps, k, m, row, handoff);
+      banded_tile<by_order>(plan, xs, j, steps, k, m, row, handoff);
       done += steps;
       if (polling.after(steps * per_step) && done < n) return false;
       continue;
@@ -256,16 +256,12 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
       plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false, false});
   if (plan.ask_for_quads) {
     const CpuVectors cpu = cpu_vectors();
-    plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
+    plan = plan_sum(k, n, in_place, widest,
+                    {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
   }
-  // A banded row is padded to whole vectors: at most 3 doubles past its top
+  // A banded row is padded to whole vectors: at most 7 doubles past its top
   // slot, or 15 in all for a row narrower than the plan sends to bands.
-#if defined(CALVORN_HAVE_BAND_SWEEP)
-  const bool banded = plan.path == SweepPath::bands;
-  const int row_doubles = banded ? banded_row_doubles(plan.vectors, k, m) : slots;
-#else
-  const int row_doubles = slots;
-#endif
+  const int row_doubles = plan.row_doubles;
   // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
   // call the allocator; a larger one comes from the caller's scratch, or
   // else from the heap without exceptions, so a failed allocation is an
@@ -283,7 +279,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                                : sweep<false>(input, k, n, row, row_doubles, plan);
   const int top = k <= m ? k : m;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
-  const double sum = row[banded ? banded_slot_position(plan.vectors, k, m, top) : top];
+  const double sum =
+      row[plan.path == SweepPath::bands ? banded_slot_position(plan, k, m, top) : top];
 #else
   const double sum = row[top];
 #endif
