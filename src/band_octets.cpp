@@ -8,7 +8,9 @@
 #if defined(CALVORN_HAVE_AVX512_ROWS)
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "rounded.h"
 #include "sum_plan.h"
@@ -21,40 +23,21 @@
 #endif
 
 #include "band_engine.h"
+#include "vector_lanes.h"
 
 namespace calvorn {
 namespace {
 
-// Eight doubles in a zmm register, in GNU vector extensions as the quads: a
-// comparison gives an opmask register and a choice on it one masked blend,
-// which gcc and clang make of `m ? a : b` by themselves.
-struct OctetLanes {
-  static constexpr int lanes = 8;
-  typedef double_octet Vector;
-  typedef long long Mask __attribute__((vector_size(64)));
-
-  static Vector splat(double x) { return Vector{x, x, x, x, x, x, x, x}; }
-  static Vector lane_index() { return Vector{0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}; }
-  static Vector load(const double* p) {
-    Vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+// Eight doubles in a zmm register: a comparison gives an opmask register and
+// a choice on it one masked blend, which gcc and clang make of `m ? a : b`
+// by themselves.
+struct OctetLanes
+    : VectorLanes<double_octet, long long __attribute__((vector_size(64))), 8> {
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
     return by_order ? rounded_octet(shifted * xx) + same
                     : rounded_octet(same * xx) + shifted;
   }
-  static Vector shift_in(double below, Vector top) {
-#if defined(__clang__)
-    return __builtin_shufflevector(splat(below), top, 0, 8, 9, 10, 11, 12, 13, 14);
-#else
-    return __builtin_shuffle(splat(below), top, Mask{0, 8, 9, 10, 11, 12, 13, 14});
-#endif
-  }
-  static double top_lane(Vector v) { return v[7]; }
-  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
   static Vector select(Mask m, Vector a, Vector b) { return m ? a : b; }
 };
 

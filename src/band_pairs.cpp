@@ -8,23 +8,13 @@
 
 #include "band_engine.h"
 #include "rounded.h"
+#include "vector_lanes.h"
 
 namespace calvorn {
 namespace {
 
-struct PairLanes {
-  static constexpr int lanes = 2;
-  typedef double_pair Vector;
-  typedef long long Mask __attribute__((vector_size(16)));
-
-  static Vector splat(double x) { return Vector{x, x}; }
-  static Vector lane_index() { return Vector{0.0, 1.0}; }
-  static Vector load(const double* p) {
-    Vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+struct PairLanes
+    : VectorLanes<double_pair, long long __attribute__((vector_size(16))), 2> {
   // The outer rounded() changes no value; without it gcc recombines the
   // pairs' arithmetic across vectors and lengthens the chain.
   template <bool by_order>
@@ -32,17 +22,6 @@ struct PairLanes {
     return by_order ? rounded(rounded(shifted * xx) + same)
                     : rounded(rounded(same * xx) + shifted);
   }
-  // One shuffle in registers: built from its elements, gcc goes through the
-  // stack and stalls on the reload.
-  static Vector shift_in(double below, Vector top) {
-#if defined(__clang__)
-    return __builtin_shufflevector(splat(below), top, 0, 2);
-#else
-    return __builtin_shuffle(splat(below), top, Mask{0, 2});
-#endif
-  }
-  static double top_lane(Vector v) { return v[1]; }
-  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
   // Bitwise, in three register operations. SSE2 has no blend: seeing the
   // mask come from a comparison, gcc and clang turn the expression back
   // into a choice and make it lane by lane, through general registers and

@@ -7,7 +7,9 @@
 #if defined(CALVORN_HAVE_AVX2_ROWS)
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "rounded.h"
 #include "sum_plan.h"
@@ -20,6 +22,7 @@
 #endif
 
 #include "band_engine.h"
+#include "vector_lanes.h"
 
 namespace calvorn {
 namespace {
@@ -29,32 +32,11 @@ namespace {
 // a band's top vector with an insert and a shuffle where the intrinsics
 // asked for a permute and a blend (lockstep rows of wide bands 2 to 4 %
 // faster), and takes the blend's mask from the comparison as it is.
-struct QuadLanes {
-  static constexpr int lanes = 4;
-  typedef double_quad Vector;
-  typedef long long Mask __attribute__((vector_size(32)));
-
-  static Vector splat(double x) { return Vector{x, x, x, x}; }
-  static Vector lane_index() { return Vector{0.0, 1.0, 2.0, 3.0}; }
-  static Vector load(const double* p) {
-    Vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+struct QuadLanes : VectorLanes<double_quad, long long __attribute__((vector_size(32))), 4> {
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
     return by_order ? rounded_quad(shifted * xx) + same : rounded_quad(same * xx) + shifted;
   }
-  static Vector shift_in(double below, Vector top) {
-#if defined(__clang__)
-    return __builtin_shufflevector(splat(below), top, 0, 4, 5, 6);
-#else
-    return __builtin_shuffle(splat(below), top, Mask{0, 4, 5, 6});
-#endif
-  }
-  static double top_lane(Vector v) { return v[3]; }
-  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
   static Vector select(Mask m, Vector a, Vector b) { return m ? a : b; }
 };
 

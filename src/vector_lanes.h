@@ -1,0 +1,62 @@
+// What every lane type of the band engine (band_engine.h) shares: a GNU
+// vector of L doubles, its comparison mask, and the operations whose code is
+// the same at every width. Each lane file adds the step and the choice,
+// whose best form differs by instruction set, and includes this header
+// inside its instruction set's region, so that these functions are built for
+// it; everything here has internal linkage, as the engine has, so that one
+// file's build can never stand in for another's.
+#ifndef CALVORN_VECTOR_LANES_H
+#define CALVORN_VECTOR_LANES_H
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace calvorn {
+namespace {
+
+template <typename V, typename M, int L>
+struct VectorLanes {
+  static constexpr int lanes = L;
+  typedef V Vector;
+  typedef M Mask;
+
+  static Vector splat(double x) { return splat_each(x, std::make_index_sequence<L>()); }
+  static Vector lane_index() { return index_each(std::make_index_sequence<L>()); }
+  static Vector load(const double* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+  // {below, top[0], .., top[L - 2]}: one shuffle in registers (built from
+  // its elements, gcc goes through the stack and stalls on the reload).
+  static Vector shift_in(double below, Vector top) {
+    return shift_each(splat(below), top, std::make_index_sequence<L - 1>());
+  }
+  static double top_lane(Vector v) { return v[L - 1]; }
+  static Mask up_to(Vector v, double bound) { return v <= splat(bound); }
+
+ private:
+  template <std::size_t... I>
+  static Vector splat_each(double x, std::index_sequence<I...>) {
+    return Vector{((void)I, x)...};
+  }
+  template <std::size_t... I>
+  static Vector index_each(std::index_sequence<I...>) {
+    return Vector{static_cast<double>(I)...};
+  }
+  template <std::size_t... I>
+  static Vector shift_each(Vector below, Vector top, std::index_sequence<I...>) {
+#if defined(__clang__)
+    return __builtin_shufflevector(below, top, 0, (L + static_cast<int>(I))...);
+#else
+    return __builtin_shuffle(below, top, Mask{0, static_cast<long long>(L + I)...});
+#endif
+  }
+};
+
+}  // namespace
+}  // namespace calvorn
+
+#endif
