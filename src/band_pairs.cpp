@@ -4,10 +4,8 @@
 
 #if defined(CALVORN_HAVE_BAND_SWEEP)
 
-#include <cstring>
-
 #include "band_engine.h"
-#include "rounded.h"
+#include "lane_file.h"
 #include "vector_lanes.h"
 
 namespace calvorn {
@@ -36,18 +34,8 @@ struct PairLanes
 };
 
 }  // namespace
-
-template <bool by_order>
-void tile_in_pairs(const BandLayout& layout, const double* xs, int j0, int steps, int k,
-                   int m, double* row, double* handoff) {
-  tile_in_bands<PairLanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);
-}
-
-template void tile_in_pairs<true>(const BandLayout&, const double*, int, int, int, int,
-                                  double*, double*);
-template void tile_in_pairs<false>(const BandLayout&, const double*, int, int, int, int,
-                                   double*, double*);
-
 }  // namespace calvorn
+
+CALVORN_BAND_TILES(tile_in_pairs, PairLanes)
 
 #endif

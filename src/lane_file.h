@@ -1,0 +1,50 @@
+// What a lane file of the band engine writes around its lane type: the
+// region of its instruction set, opened and closed by one pair of macros,
+// and the entry that band_sweep.h declares.
+//
+// A lane file for an instruction set reads every header it needs first (this
+// one, band_sweep.h, the standard library's), so that none of their inline
+// code is built for that set and shared with the rest of the library; then
+// CALVORN_ISA_BEGIN("avx2"), band_engine.h and vector_lanes.h, its lane
+// type, CALVORN_ISA_END, and CALVORN_BAND_TILES(tile_in_..., its lanes) past
+// the region.
+#ifndef CALVORN_LANE_FILE_H
+#define CALVORN_LANE_FILE_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "band_sweep.h"
+#include "rounded.h"
+#include "sum_plan.h"
+
+#define CALVORN_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define CALVORN_ISA_BEGIN(isa) \
+  CALVORN_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define CALVORN_ISA_END CALVORN_PRAGMA(clang attribute pop)
+#else
+#define CALVORN_ISA_BEGIN(isa) \
+  CALVORN_PRAGMA(GCC push_options) CALVORN_PRAGMA(GCC target(isa))
+#define CALVORN_ISA_END CALVORN_PRAGMA(GCC pop_options)
+#endif
+
+// The entry band_sweep.h declares, without a target and so defined past the
+// region (a declaration built for another target would be another function
+// to gcc, a version of it dispatched at run time), and both its builds.
+#define CALVORN_BAND_TILES(entry, Lanes)                                           \
+  namespace calvorn {                                                              \
+  template <bool by_order>                                                         \
+  void entry(const BandLayout& layout, const double* xs, int j0, int steps, int k, \
+             int m, double* row, double* handoff) {                                \
+    tile_in_bands<Lanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);     \
+  }                                                                                \
+  template void entry<true>(const BandLayout&, const double*, int, int, int, int,  \
+                            double*, double*);                                     \
+  template void entry<false>(const BandLayout&, const double*, int, int, int, int, \
+                             double*, double*);                                    \
+  }
+
+#endif
