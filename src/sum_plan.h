@@ -214,6 +214,16 @@ constexpr LaneTuning octet_tuning{8, octets_band_vectors_most,
                                               octets_fewest_slots_by_gap),
                                   0, 0, 0, 0, 0, 1, 0};
 
+// The steps that send a narrow row to quads (past the row's filling) and
+// those that make its band lag (past the band's ramp) are two thresholds of
+// one decision: a row of fewer slots than quads_fewest_slots_by_order takes
+// quads by order only to lag, so its one band must lag over those steps, or
+// it runs lockstep quads, slower than the pairs.
+static_assert((quads_fewest_slots_by_order - 2 + 4 - 1) / 4 <
+                      lagged_lone_steps_by_width_from_vectors &&
+                  lagged_quads_fewest_steps_by_order >= lagged_lone_fewest_steps,
+              "a row sent to quads to lag lags");
+
 CALVORN_INTERNAL constexpr LaneTuning lane_tuning(int lanes) {
   return lanes == 8 ? octet_tuning : lanes == 4 ? quad_tuning : pair_tuning;
 }
