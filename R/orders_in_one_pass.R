@@ -39,8 +39,9 @@ table_costs_less <- function(k, n) {
 # element of x[1..n] that is NA or NaN, as it is, or NaN when none is.
 orders_in_one_pass <- function(x, k, n) {
   n <- as.double(n)
-  above_n <- max(k) > n
-  top <- if (above_n) max(k[k <= n], 0) else max(k)
+  top <- max(k)
+  above_n <- top > n
+  if (above_n) top <- max(k[k <= n], 0)
   e <- 1
   for (j in seq_len(min(n, top))) {
     # e(i, j) = e(i, j - 1) + e(i - 1, j - 1) * x[j], every order at once;

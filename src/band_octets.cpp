@@ -14,18 +14,7 @@ CALVORN_ISA_BEGIN("avx512f")
 namespace calvorn {
 namespace {
 
-// Eight doubles in a zmm register: a comparison gives an opmask register and
-// a choice on it one masked blend, which gcc and clang make of `m ? a : b`
-// by themselves.
-struct OctetLanes
-    : VectorLanes<double_octet, long long __attribute__((vector_size(64))), 8> {
-  template <bool by_order>
-  static Vector step(Vector same, Vector shifted, Vector xx) {
-    return by_order ? rounded_octet(shifted * xx) + same
-                    : rounded_octet(same * xx) + shifted;
-  }
-  static Vector select(Mask m, Vector a, Vector b) { return m ? a : b; }
-};
+typedef WideLanes<double_octet, long long __attribute__((vector_size(64))), 8> OctetLanes;
 
 }  // namespace
 }  // namespace calvorn

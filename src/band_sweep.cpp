@@ -6,7 +6,7 @@ namespace calvorn {
 
 int banded_slot_position(const SumPlan& plan, int k, int m, int slot) {
   const BandLayout& layout = plan.layout;
-  const int lanes = plan.lanes;
+  const int lanes = band_lanes(plan.vectors);
   int a = k <= m ? 1 : 0;
   if (slot < a) return slot;
   for (int band = 0;; ++band) {

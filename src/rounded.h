@@ -48,18 +48,19 @@ typedef double double_pair __attribute__((vector_size(16)));
 // kernel it is the same empty asm on a ymm register.
 typedef double double_quad __attribute__((vector_size(32)));
 
-__attribute__((target("avx2"))) CALVORN_INTERNAL inline double_quad rounded_quad(
+__attribute__((target("avx2"))) CALVORN_INTERNAL inline double_quad rounded_wide(
     double_quad v) {
   __asm__("" : "+x"(v));
   return v;
 }
 
-// And for eight doubles in an AVX-512 register, for kernels compiled with
-// __attribute__((target("avx512f"))): "v" is any of the 32 vector registers,
-// which "x" (the first 16) would not let a zmm band use.
+// And, of the same name, for eight doubles in an AVX-512 register, for
+// kernels compiled with __attribute__((target("avx512f"))): "v" is any of
+// the 32 vector registers, which "x" (the first 16) would not let a zmm band
+// use.
 typedef double double_octet __attribute__((vector_size(64)));
 
-__attribute__((target("avx512f"))) CALVORN_INTERNAL inline double_octet rounded_octet(
+__attribute__((target("avx512f"))) CALVORN_INTERNAL inline double_octet rounded_wide(
     double_octet v) {
   __asm__("" : "+v"(v));
   return v;

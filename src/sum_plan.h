@@ -34,6 +34,10 @@ namespace calvorn {
 // quads allows quads and pairs).
 enum class BandVectors { pairs, quads, octets };
 
+CALVORN_INTERNAL constexpr int band_lanes(BandVectors vectors) {
+  return vectors == BandVectors::octets ? 8 : vectors == BandVectors::quads ? 4 : 2;
+}
+
 enum class SweepPath {
   small_table,       // one plain loop over a table of at most 16 orders
   scalar_registers,  // the ramp in memory, then the row in scalar registers
@@ -68,10 +72,9 @@ struct SumPlan {
   // Quads would pay for the question: the caller asks the processor and
   // plans again with its answer (and nothing below is planned yet).
   bool ask_for_quads;
-  // For bands, the lanes of their vectors and the row's layout, the doubles
-  // the banded row takes (its padding included) and the most steps of one
-  // tile; for the other paths the row is its slots.
-  int lanes;
+  // For bands, the row's layout, the doubles the banded row takes (its
+  // padding included) and the most steps of one tile; for the other paths
+  // the row is its slots.
   BandLayout layout;
   int row_doubles;
   int tile_steps;
@@ -186,7 +189,8 @@ constexpr int octets_band_vectors_most = 20;
 struct LaneTuning {
   int lanes;
   int most_band_vectors;         // the widest band, in vectors
-  int fewest_band_slots;         // the narrowest row sent to bands in these lanes
+  int fewest_band_slots_by_order;  // the narrowest row sent to bands in these
+  int fewest_band_slots_by_gap;    //   lanes, by order and by gap
   int lone_lags_most_by_order;   // a row's only band may lag up to this many vectors
   int lone_lags_most_by_gap;     //   (0: never), by gap over this many steps:
   int lone_lags_fewest_steps_by_gap;
@@ -196,11 +200,15 @@ struct LaneTuning {
   int in_row_lags_most;          //   .. to this many vectors (0: never)
 };
 
-constexpr LaneTuning pair_tuning{2, band_vectors_most, scalar_registers_most_slots + 1,
+constexpr LaneTuning pair_tuning{2,
+                                 band_vectors_most,
+                                 scalar_registers_most_slots + 1,
+                                 scalar_registers_most_slots + 1,
                                  lagged_pairs_most_vectors,
                                  0, 0, 0, 0, 1, lagged_pairs_most_vectors};
 constexpr LaneTuning quad_tuning{4,
                                  band_vectors_most,
+                                 lagged_quads_fewest_slots,
                                  lagged_quads_fewest_slots,
                                  lagged_lone_quads_most_vectors_by_order,
                                  lagged_lone_quads_most_vectors_by_gap,
@@ -209,9 +217,10 @@ constexpr LaneTuning quad_tuning{4,
                                  lagged_lone_widest_quads_fewest_steps,
                                  lagged_band_quads_fewest_vectors,
                                  lagged_band_quads_most_vectors};
-constexpr LaneTuning octet_tuning{8, octets_band_vectors_most,
-                                  std::min(octets_fewest_slots_by_order,
-                                              octets_fewest_slots_by_gap),
+constexpr LaneTuning octet_tuning{8,
+                                  octets_band_vectors_most,
+                                  octets_fewest_slots_by_order,
+                                  octets_fewest_slots_by_gap,
                                   0, 0, 0, 0, 0, 1, 0};
 
 // The steps that send a narrow row to quads (past the row's filling) and
@@ -232,9 +241,11 @@ CALVORN_INTERNAL constexpr LaneTuning lane_tuning(int lanes) {
 // narrowest row of one band, or of a band of a wider row, if fewer.
 CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
   // the slots a band sweeps: 1..k by order, 0..m by gap
-  return std::min(
-      (lane_tuning(lanes).fewest_band_slots - (by_order ? 1 : 0) + lanes - 1) / lanes,
-      band_vectors_fewest_in_row(lane_tuning(lanes).most_band_vectors));
+  const LaneTuning row = lane_tuning(lanes);
+  const int slots =
+      by_order ? row.fewest_band_slots_by_order - 1 : row.fewest_band_slots_by_gap;
+  return std::min((slots + lanes - 1) / lanes,
+                  band_vectors_fewest_in_row(row.most_band_vectors));
 }
 
 // How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
@@ -335,23 +346,21 @@ CALVORN_INTERNAL inline bool plan_takes_octets(int k, int m, int slots) {
 // each band's slots in the order of its vectors (band_sweep.h), its top band
 // padded to whole vectors.
 CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, BandVectors vectors) {
-  const int lanes = vectors == BandVectors::octets  ? 8
-                    : vectors == BandVectors::quads ? 4
-                                                    : 2;
+  const int lanes = band_lanes(vectors);
   const bool by_order = k <= m;
   // the slots the bands hold: 1..k by order (slot 0 stays 1), 0..m by gap
   const BandLayout layout =
       by_order ? plan_bands(lanes, true, k) : plan_bands(lanes, false, m + 1);
   const int row_doubles =
       (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors + layout.wider);
-  return {SweepPath::bands, vectors, false, lanes, layout, row_doubles,
+  return {SweepPath::bands, vectors, false, layout, row_doubles,
           layout.bands == 1 ? steps_without_limit : band_tile_steps};
 }
 
 CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVectors widest,
                                          CpuKnowledge cpu) {
   if (plan_is_small_table(k, n, in_place))
-    return {SweepPath::small_table, BandVectors::pairs, false, 0, {0, 0, 0}, k + 1, 0};
+    return {SweepPath::small_table, BandVectors::pairs, false, {0, 0, 0}, k + 1, 0};
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
   const double entries = static_cast<double>(k) * (m + 1);
@@ -371,12 +380,12 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVector
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
   if (wide || vectors != BandVectors::pairs) {
-    if (ask) return {SweepPath::bands, vectors, true, 0, {0, 0, 0}, slots, 0};
+    if (ask) return {SweepPath::bands, vectors, true, {0, 0, 0}, slots, 0};
     return plan_banded_row(k, m, vectors);
   }
-  return {SweepPath::scalar_registers, vectors, ask, 0, {0, 0, 0}, slots, 0};
+  return {SweepPath::scalar_registers, vectors, ask, {0, 0, 0}, slots, 0};
 #else
-  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask, 0,
+  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask,
           {0, 0, 0}, slots, 0};
 #endif
 }
