@@ -9,7 +9,7 @@ LIB := .lib
 COUNTS ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h man/*.Rd demo/* inst/doc/* build/vignette.rds)
+PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/Makevars* src/*.cpp src/*.h src/*/*.cpp src/*/*.h man/*.Rd demo/* inst/doc/* build/vignette.rds)
 INSTALLED := $(LIB)/calvorn/libs/calvorn.so
 VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
@@ -60,8 +60,8 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
-KERNEL_SOURCES := src/symmetric_sum_kernel.cpp src/band_sweep.cpp src/band_pairs.cpp src/band_quads.cpp src/band_octets.cpp \
-	src/row_update.cpp src/cpu_features.cpp
+KERNEL_SOURCES := $(addprefix src/sum/,symmetric_sum_kernel.cpp band_sweep.cpp band_pairs.cpp band_quads.cpp \
+	band_octets.cpp row_update.cpp cpu_features.cpp)
 # Built with R's own compiler and flags (R CMD config), as R builds the package.
 bench-kernel: | deps
 	@mkdir -p build/bench
@@ -79,8 +79,9 @@ bench-kernel-ab: | deps
 	@rm -rf build/ab && mkdir -p build/ab/base build/ab/objects
 	@git archive $(BASE) src | tar -x -C build/ab/base
 	@cxx=$$($(R) CMD config CXX); flags=$$($(R) CMD config CXXFLAGS); \
-	base_sources=$$(git show $(BASE):Makefile | awk '/^KERNEL_SOURCES :=/ { on = 1 } \
-		on { sub(/^KERNEL_SOURCES :=/, ""); more = sub(/\\$$/, ""); print; if (!more) exit }'); \
+	git show $(BASE):Makefile >build/ab/base/Makefile; \
+	base_sources=$$(printf 'print:\n\t@echo $$(KERNEL_SOURCES)\n' | \
+		$(MAKE) -s --no-print-directory -f build/ab/base/Makefile -f - print); \
 	for source in $$base_sources; do \
 		$$cxx $$flags -Dcalvorn=calvorn_base -Ibuild/ab/base/src -c build/ab/base/$$source \
 			-o build/ab/objects/base_$$(basename $$source .cpp).o || exit 1; \
@@ -221,7 +222,7 @@ fuzz:
 	@tools/install-deps.sh $(DEPS_CLANG)
 	@rm -rf build/fuzz && mkdir -p build/fuzz/corpus
 	@clang++ -std=c++14 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-		-Isrc fuzz/scan_name_fuzz.cpp src/varname_scan.cpp src/decimal_reading.cpp -o build/fuzz/scan_name_fuzz
+		-Isrc fuzz/scan_name_fuzz.cpp src/scan/varname_scan.cpp src/scan/decimal_reading.cpp -o build/fuzz/scan_name_fuzz
 	@build/fuzz/scan_name_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=2048 -print_final_stats=1 \
 		-artifact_prefix=build/fuzz/ \
 		build/fuzz/corpus fuzz/corpus 2>build/fuzz/fuzz.log \
@@ -254,5 +255,5 @@ check-current:
 flavours: site-check check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
 
 clean:
-	rm -rf $(LIB) src/*.o src/*.so
+	rm -rf $(LIB) src/*.o src/*/*.o src/*.so
 	find build -mindepth 1 -maxdepth 1 ! -name vignette.rds -exec rm -rf {} +

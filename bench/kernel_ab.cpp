@@ -30,11 +30,11 @@
 #include "pin_processor.h"
 
 #define calvorn calvorn_base
-#include "symmetric_sum_kernel.h"
+#include "sum/symmetric_sum_kernel.h"
 #undef calvorn
 #undef CALVORN_SYMMETRIC_SUM_KERNEL_H
 #define calvorn calvorn_work
-#include "symmetric_sum_kernel.h"
+#include "sum/symmetric_sum_kernel.h"
 #undef calvorn
 
 namespace {

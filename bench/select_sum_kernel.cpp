@@ -21,11 +21,11 @@
 #include <immintrin.h>
 #endif
 
-#include "cpu_features.h"
+#include "sum/cpu_features.h"
 #include "pin_processor.h"
 #include "rounded.h"
-#include "sum_plan.h"
-#include "symmetric_sum_kernel.h"
+#include "sum/sum_plan.h"
+#include "sum/symmetric_sum_kernel.h"
 
 using calvorn::RowVectors;
 

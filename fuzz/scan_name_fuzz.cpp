@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "varname_scan.h"
+#include "scan/varname_scan.h"
 
 using calvorn::NameScan;
 using calvorn::Verdict;

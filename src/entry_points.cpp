@@ -17,11 +17,11 @@
 // with no value.
 #include <Rinternals.h>
 
-#include "r_jump.h"
-#include "symmetric_sum.h"
-#include "varname_family.h"
-#include "vector_product.h"
-#include "vector_regions.h"
+#include "r/r_jump.h"
+#include "sum/symmetric_sum.h"
+#include "scan/varname_family.h"
+#include "product/vector_product.h"
+#include "r/vector_regions.h"
 #include "visibility.h"
 
 extern "C" {

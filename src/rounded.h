@@ -35,6 +35,16 @@ CALVORN_INTERNAL inline T rounded(T v) {
   return v;
 }
 
+// fl(fl(a * b) + c): the product rounded to double, then the sum rounded.
+// It is the step of the symmetric sum's table, e(i, j) from two entries of
+// step j - 1 and the element x[j-1], and of the scanner's decimal reading;
+// every path spells its arithmetic with this, in scalars, pairs, quads and
+// octets alike (the wide ones below).
+template <typename T, typename U>
+CALVORN_INTERNAL inline T product_then_sum(T a, U b, T c) {
+  return rounded(a * b) + c;
+}
+
 #if defined(__GNUC__)
 // Two doubles, the width of an SSE2 or NEON register; rounded() guards them.
 typedef double double_pair __attribute__((vector_size(16)));
@@ -53,6 +63,10 @@ __attribute__((target("avx2"))) CALVORN_INTERNAL inline double_quad rounded_wide
   __asm__("" : "+x"(v));
   return v;
 }
+__attribute__((target("avx2"))) CALVORN_INTERNAL inline double_quad product_then_sum(
+    double_quad a, double_quad b, double_quad c) {
+  return rounded_wide(a * b) + c;
+}
 
 // And, of the same name, for eight doubles in an AVX-512 register, for
 // kernels compiled with __attribute__((target("avx512f"))): "v" is any of
@@ -64,6 +78,10 @@ __attribute__((target("avx512f"))) CALVORN_INTERNAL inline double_octet rounded_
     double_octet v) {
   __asm__("" : "+v"(v));
   return v;
+}
+__attribute__((target("avx512f"))) CALVORN_INTERNAL inline double_octet product_then_sum(
+    double_octet a, double_octet b, double_octet c) {
+  return rounded_wide(a * b) + c;
 }
 #endif
 

@@ -11,7 +11,7 @@ rm -rf "$root"
 mkdir -p "$root/lib" "$root/src/calvorn"
 cp -R DESCRIPTION NAMESPACE R src man demo inst tests vignettes "$root/src/calvorn/"
 mkdir -p "$root/src/calvorn/build" && cp build/vignette.rds "$root/src/calvorn/build/"
-rm -f "$root"/src/calvorn/src/*.o "$root"/src/calvorn/src/*.so
+rm -f "$root"/src/calvorn/src/*.o "$root"/src/calvorn/src/*/*.o "$root"/src/calvorn/src/*.so
 R_MAKEVARS_USER=$makevars R CMD INSTALL --no-test-load -l "$root/lib" \
   "$root/src/calvorn" >"$root/install.log" 2>&1 || {
   cat "$root/install.log"

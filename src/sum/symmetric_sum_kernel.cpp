@@ -47,9 +47,9 @@ void steady_in_scalars(const double* xs, int steps, double* row) {
     for (int p = width; p >= 1; --p)
       // The outer rounded() changes no value; it keeps gcc's -O2 SLP pass from
       // packing pairs of these scalars, which lengthens the chain threefold.
-      r[p] = rounded(by_order ? rounded(r[p - 1] * xj) + r[p]
-                              : rounded(r[p] * xj) + r[p - 1]);
-    if (!by_order) r[0] = rounded(r[0] * xj) + 0.0;
+      r[p] = rounded(by_order ? product_then_sum(r[p - 1], xj, r[p])
+                              : product_then_sum(r[p], xj, r[p - 1]));
+    if (!by_order) r[0] = product_then_sum(r[0], xj, 0.0);
   }
   for (int p = 0; p <= width; ++p) row[p] = r[p];
 }
@@ -86,7 +86,7 @@ inline void step_in_memory(double* row, double xj, int j, int k, int m) {
     return update_row_pairs<true>(row, xj, std::max(1, j - m), std::min(j, k));
   const int lo = std::max(0, j - k), hi = std::min(j - 1, m);
   update_row_pairs<false>(row, xj, std::max(lo, 1), hi);
-  if (lo == 0) row[0] = rounded(row[0] * xj) + 0.0;
+  if (lo == 0) row[0] = product_then_sum(row[0], xj, 0.0);
 }
 
 // The elements of one block of steps: where they lie, or read into a buffer.
@@ -226,7 +226,7 @@ double small_table(const double* x, int k, int n) {
     // From the top down, each e(i, j) from the previous step's values; the
     // entries an order too far below the diagonal (j - i > m) are not needed.
     for (int i = std::min(j, k), lo = std::max(1, j - m); i >= lo; --i)
-      e[i] = rounded(e[i - 1] * xj) + e[i];
+      e[i] = product_then_sum(e[i - 1], xj, e[i]);
   }
   return e[k];
 }

@@ -1,9 +1,8 @@
 // What every lane type of the band engine (band_engine.h) shares: a GNU
-// vector of L doubles, its comparison mask, and the operations whose code is
-// the same at every width; and the step and the choice of the lanes wider
-// than SSE2's and NEON's (the pairs have their own). A lane file includes
-// this header
-// inside its instruction set's region, so that these functions are built for
+// vector of L doubles, its comparison mask, the step and the operations whose
+// code is the same at every width; and the choice of the lanes wider than
+// SSE2's and NEON's (the pairs have their own). A lane file includes this
+// header inside its instruction set's region, so that these functions are built for
 // it; everything here has internal linkage, as the engine has, so that one
 // file's build can never stand in for another's.
 #ifndef CALVORN_VECTOR_LANES_H
@@ -32,6 +31,14 @@ struct VectorLanes {
     return v;
   }
   static void store(double* p, Vector v) { std::memcpy(p, &v, sizeof v); }
+  // One step of a vector of slots: `same` holds their entries of the step
+  // before, `shifted` their neighbours' (the slots below by order, above by
+  // gap); product_then_sum() of the lanes' width rounds it.
+  template <bool by_order>
+  static Vector step(Vector same, Vector shifted, Vector xx) {
+    return by_order ? product_then_sum(shifted, xx, same)
+                    : product_then_sum(same, xx, shifted);
+  }
   // {below, top[0], .., top[L - 2]}: one shuffle in registers (built from
   // its elements, gcc goes through the stack and stalls on the reload).
   static Vector shift_in(double below, Vector top) {
@@ -60,22 +67,16 @@ struct VectorLanes {
 };
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// The lanes of AVX2 and AVX-512 (quads, octets): the step rounds its product
-// with rounded_wide() of their width, and a choice on a comparison's mask is
-// `m ? a : b`, which gcc and clang make one blend of (on an opmask register
-// for octets). In GNU vector extensions rather than intrinsics: the AVX
-// intrinsics' header took half a second of the quads' four seconds to
+// The lanes of AVX2 and AVX-512 (quads, octets): a choice on a comparison's
+// mask is `m ? a : b`, which gcc and clang make one blend of (on an opmask
+// register for octets). In GNU vector extensions rather than intrinsics: the
+// AVX intrinsics' header took half a second of the quads' four seconds to
 // compile, and gcc shifts a band's top vector with an insert and a shuffle
 // where the intrinsics asked for a permute and a blend (lockstep rows of
 // wide bands 2 to 4 % faster), and takes the blend's mask from the
 // comparison as it is.
 template <typename V, typename M, int L>
 struct WideLanes : VectorLanes<V, M, L> {
-  template <bool by_order>
-  static V step(V same, V shifted, V xx) {
-    return by_order ? rounded_wide(shifted * xx) + same
-                    : rounded_wide(same * xx) + shifted;
-  }
   static V select(M m, V a, V b) { return m ? a : b; }
 };
 #endif

@@ -38,7 +38,7 @@ NameScan scan_numeric_part(const unsigned char* s, std::size_t length,
   for (; j < length; ++j) {
     const unsigned char c = s[j];
     if (is_digit(c)) {
-      value = rounded(value * 10.0) + (c - '0');  // product rounded, then the sum
+      value = product_then_sum(value, 10.0, static_cast<double>(c - '0'));
       ++decimals;
     } else if (c == '.') {
       has_point = true;  // every point starts the decimals afresh

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "symmetric_sum_kernel.h"
-#include "vector_regions.h"
+#include "r/vector_regions.h"
 
 namespace calvorn {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "r_jump.h"
+#include "r/r_jump.h"
 #include "varname_scan.h"
 #include "visibility.h"
 

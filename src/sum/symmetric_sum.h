@@ -5,7 +5,7 @@
 
 #include <Rinternals.h>
 
-#include "r_jump.h"
+#include "r/r_jump.h"
 #include "visibility.h"
 
 // e(k, n) over the vector x, defined by the recursion

@@ -17,8 +17,7 @@ struct PairLanes
   // pairs' arithmetic across vectors and lengthens the chain.
   template <bool by_order>
   static Vector step(Vector same, Vector shifted, Vector xx) {
-    return by_order ? rounded(rounded(shifted * xx) + same)
-                    : rounded(rounded(same * xx) + shifted);
+    return rounded(VectorLanes::step<by_order>(same, shifted, xx));
   }
   // Bitwise, in three register operations. SSE2 has no blend: seeing the
   // mask come from a comparison, gcc and clang turn the expression back

@@ -420,7 +420,7 @@ __attribute__((noinline)) void ramp_in_memory(const BandWork& w, int vectors) {
                              : l > 0 ? w.slots[(vectors - 1) * lanes + l - 1]
                                      : from_below;
         double& same = w.slots[g * lanes + l];
-        same = rounded(rounded(below * x) + same);
+        same = rounded(product_then_sum(below, x, same));
       }
   }
 }

@@ -4,7 +4,7 @@
 
 #include <Rinternals.h>
 
-#include "r_jump.h"
+#include "r/r_jump.h"
 #include "visibility.h"
 
 namespace calvorn {

@@ -9,7 +9,8 @@ namespace {
 
 // row[p] = fl(fl(multiplied * x) + added) for the slot's two operands.
 inline double next_slot(const double* row, int p, double x, bool by_order) {
-  return by_order ? rounded(row[p - 1] * x) + row[p] : rounded(row[p] * x) + row[p - 1];
+  return by_order ? product_then_sum(row[p - 1], x, row[p])
+                  : product_then_sum(row[p], x, row[p - 1]);
 }
 
 }  // namespace
@@ -28,8 +29,8 @@ CALVORN_HOT_LOOP void update_row_pairs(double* row, double x, int lo, int hi) {
     std::memcpy(&a_high, added + p - 1, sizeof a_high);
     std::memcpy(&b_low, multiplied + p - 3, sizeof b_low);
     std::memcpy(&a_low, added + p - 3, sizeof a_low);
-    const double_pair sum_high = rounded(b_high * xx) + a_high;
-    const double_pair sum_low = rounded(b_low * xx) + a_low;
+    const double_pair sum_high = product_then_sum(b_high, xx, a_high);
+    const double_pair sum_low = product_then_sum(b_low, xx, a_low);
     std::memcpy(row + p - 1, &sum_high, sizeof sum_high);
     std::memcpy(row + p - 3, &sum_low, sizeof sum_low);
   }
@@ -37,7 +38,7 @@ CALVORN_HOT_LOOP void update_row_pairs(double* row, double x, int lo, int hi) {
     double_pair b, a;
     std::memcpy(&b, multiplied + p - 1, sizeof b);
     std::memcpy(&a, added + p - 1, sizeof a);
-    const double_pair sum = rounded(b * xx) + a;
+    const double_pair sum = product_then_sum(b, xx, a);
     std::memcpy(row + p - 1, &sum, sizeof sum);
   }
 #endif

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "product.h"
-#include "vector_regions.h"
+#include "r/vector_regions.h"
 
 namespace calvorn {
 
