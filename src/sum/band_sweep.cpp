@@ -4,21 +4,6 @@
 
 namespace calvorn {
 
-int banded_slot_position(const SumPlan& plan, int k, int m, int slot) {
-  const BandLayout& layout = plan.layout;
-  const int lanes = band_lanes(plan.vectors);
-  int a = k <= m ? 1 : 0;
-  if (slot < a) return slot;
-  for (int band = 0;; ++band) {
-    const int g = layout.vectors + (band < layout.wider ? 1 : 0);
-    if (slot < a + lanes * g || band == layout.bands - 1) {
-      const int offset = slot - a;
-      return a + offset % g * lanes + offset / g;
-    }
-    a += lanes * g;
-  }
-}
-
 template <bool by_order>
 void banded_tile(const SumPlan& plan, const double* xs, int j0, int steps, int k, int m,
                  double* row, double* handoff) {

@@ -9,17 +9,10 @@
 
 namespace calvorn {
 
-// A banded row keeps each band's slots in the order of its vectors: the band
-// from slot a, of G vectors of L lanes, holds slot a + l G + g at a + g L + l,
-// so that it loads and stores whole vectors, and its top band is padded to
-// whole vectors (plan.row_doubles in all; the padding is set to +0 before
-// the sweep). Where the row's slot `slot` lies (slot 0 by order, in no band,
-// stays where it is).
-CALVORN_INTERNAL int banded_slot_position(const SumPlan& plan, int k, int m, int slot);
-
 // Steps j0 .. j0 + steps - 1 (steps at most plan.tile_steps) of the sweep of
 // e(k, n), m = n - k, over the whole banded row, xs[0..steps) their
-// elements, where s[i] is slot i:
+// elements, where s[i] is slot i, laid out in the row as plan_banded_slot()
+// says (sum_plan.h), its top band padded to plan.row_doubles with +0:
 //   by order (k <= m): s[i] = e(i, j) for i = 0..k, slot p updated as
 //     s[p] = fl(fl(s[p-1] * x) + s[p]);
 //   by gap (m < k): s[d] = e(j - d, j) for d = 0..m, slot d updated as

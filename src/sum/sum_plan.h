@@ -68,6 +68,9 @@ struct BandLayout {
 // in that tile).
 struct SumPlan {
   SweepPath path;
+  // The row's orientation: by order (k <= n - k), its slots are the orders
+  // 0..k of a step; by gap, the gaps 0..n - k below the diagonal.
+  bool by_order;
   BandVectors vectors;  // for bands
   // Quads would pay for the question: the caller asks the processor and
   // plans again with its answer (and nothing below is planned yet).
@@ -78,6 +81,8 @@ struct SumPlan {
   BandLayout layout;
   int row_doubles;
   int tile_steps;
+  // Where e(k, n) lies in the row when the sweep ends.
+  int sum_at;
 };
 
 // The most steps of one tile, and so of the handoff array the kernel
@@ -301,23 +306,23 @@ CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alo
 namespace plan_detail {
 
 // Whether AVX2 quads would pay for asking the processor, before it is asked.
-CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, int slots, double entries,
-                                                bool answer_is_cheap) {
+CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, bool by_order, int slots,
+                                                double entries, bool answer_is_cheap) {
 #if defined(CALVORN_HAVE_BAND_SWEEP) && defined(CALVORN_HAVE_AVX2_ROWS)
   // the steps past the row's filling: m by order, k by gap
   const int steady_steps = std::max(k, m);
   const int fewest_steps = !answer_is_cheap ? lagged_quads_asking_cpuid_fewest_steps
-                           : k <= m         ? lagged_quads_fewest_steps_by_order
+                           : by_order       ? lagged_quads_fewest_steps_by_order
                                             : lagged_quads_fewest_steps_by_gap;
   const bool lagged = slots >= lagged_quads_fewest_slots && steady_steps >= fewest_steps;
   if (answer_is_cheap)
     return lagged ||
-           slots >= (k <= m ? quads_fewest_slots_by_order : quads_fewest_slots_by_gap);
+           slots >= (by_order ? quads_fewest_slots_by_order : quads_fewest_slots_by_gap);
   return lagged || (slots >= quads_asking_cpuid_fewest_slots &&
                     entries >= quads_asking_cpuid_fewest_entries);
 #else
   // no quads are built here, so no answer would change the plan
-  (void)k, (void)m, (void)slots, (void)entries, (void)answer_is_cheap;
+  (void)k, (void)m, (void)by_order, (void)slots, (void)entries, (void)answer_is_cheap;
   return false;
 #endif
 }
@@ -331,46 +336,71 @@ CALVORN_INTERNAL inline bool plan_is_small_table(int k, int n, bool in_place) {
          static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
 }
 
-// Whether the row of e(k, k + m), of `slots` slots, takes octets where the
-// processor has them.
-CALVORN_INTERNAL inline bool plan_takes_octets(int k, int m, int slots) {
+// Whether a row of `slots` slots takes octets where the processor has them.
+CALVORN_INTERNAL inline bool plan_takes_octets(bool by_order, int slots) {
 #if defined(CALVORN_HAVE_AVX512_ROWS)
-  return slots >= (k <= m ? octets_fewest_slots_by_order : octets_fewest_slots_by_gap);
+  return slots >= (by_order ? octets_fewest_slots_by_order : octets_fewest_slots_by_gap);
 #else
-  (void)k, (void)m, (void)slots;
+  (void)by_order, (void)slots;
   return false;
 #endif
 }
 
-// The plan of a banded row of e(k, k + m) in `vectors`: a banded row keeps
-// each band's slots in the order of its vectors (band_sweep.h), its top band
-// padded to whole vectors.
-CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, BandVectors vectors) {
+// A banded row keeps each band's slots in the order of its vectors: the band
+// from slot a, of G vectors of L lanes, holds slot a + l G + g at a + g L + l,
+// so that it loads and stores whole vectors, and its top band is padded to
+// whole vectors. Where the row's slot `slot` lies (slot 0 by order, in no
+// band, stays where it is).
+CALVORN_INTERNAL inline int plan_banded_slot(const BandLayout& layout, int lanes,
+                                             bool by_order, int slot) {
+  int a = by_order ? 1 : 0;
+  if (slot < a) return slot;
+  for (int band = 0;; ++band) {
+    const int g = layout.vectors + (band < layout.wider ? 1 : 0);
+    if (slot < a + lanes * g || band == layout.bands - 1) {
+      const int offset = slot - a;
+      return a + offset % g * lanes + offset / g;
+    }
+    a += lanes * g;
+  }
+}
+
+// The plan of a banded row of e(k, k + m) in `vectors`, its top slot `top`.
+CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int top,
+                                                BandVectors vectors) {
   const int lanes = band_lanes(vectors);
-  const bool by_order = k <= m;
   // the slots the bands hold: 1..k by order (slot 0 stays 1), 0..m by gap
   const BandLayout layout =
       by_order ? plan_bands(lanes, true, k) : plan_bands(lanes, false, m + 1);
   const int row_doubles =
       (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors + layout.wider);
-  return {SweepPath::bands, vectors, false, layout, row_doubles,
-          layout.bands == 1 ? steps_without_limit : band_tile_steps};
+  return {SweepPath::bands,
+          by_order,
+          vectors,
+          false,
+          layout,
+          row_doubles,
+          layout.bands == 1 ? steps_without_limit : band_tile_steps,
+          plan_banded_slot(layout, lanes, by_order, top)};
 }
 
 CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVectors widest,
                                          CpuKnowledge cpu) {
-  if (plan_is_small_table(k, n, in_place))
-    return {SweepPath::small_table, BandVectors::pairs, false, {0, 0, 0}, k + 1, 0};
   const int m = n - k;
-  const int slots = std::min(k, m) + 1;
+  const bool by_order = k <= m;
+  if (plan_is_small_table(k, n, in_place))
+    return {SweepPath::small_table, by_order, BandVectors::pairs, false, {0, 0, 0}, k + 1, 0,
+            k};
+  const int top = by_order ? k : m;  // the row's last slot: e(k, n) at the end
+  const int slots = top + 1;
   const double entries = static_cast<double>(k) * (m + 1);
   // Octets are asked for in the same question as quads, and only of rows
   // that quads would pay for.
   const bool worth_quads =
       widest != BandVectors::pairs &&
-      plan_detail::quads_worth_asking(k, m, slots, entries, cpu.answer_is_cheap);
+      plan_detail::quads_worth_asking(k, m, by_order, slots, entries, cpu.answer_is_cheap);
   const bool octets = worth_quads && widest == BandVectors::octets && cpu.asked &&
-                      cpu.has_avx512f && plan_takes_octets(k, m, slots);
+                      cpu.has_avx512f && plan_takes_octets(by_order, slots);
   const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
   const bool ask = worth_quads && !cpu.asked;
   const BandVectors vectors =
@@ -380,13 +410,19 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVector
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
   if (wide || vectors != BandVectors::pairs) {
-    if (ask) return {SweepPath::bands, vectors, true, {0, 0, 0}, slots, 0};
-    return plan_banded_row(k, m, vectors);
+    if (ask) return {SweepPath::bands, by_order, vectors, true, {0, 0, 0}, slots, 0, top};
+    return plan_banded_row(k, m, by_order, top, vectors);
   }
-  return {SweepPath::scalar_registers, vectors, ask, {0, 0, 0}, slots, 0};
+  return {SweepPath::scalar_registers, by_order, vectors, ask, {0, 0, 0}, slots, 0, top};
 #else
-  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers, vectors, ask,
-          {0, 0, 0}, slots, 0};
+  return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers,
+          by_order,
+          vectors,
+          ask,
+          {0, 0, 0},
+          slots,
+          0,
+          top};
 #endif
 }
 

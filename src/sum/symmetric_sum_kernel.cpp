@@ -275,15 +275,9 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
     row = own_heap ? new (std::nothrow) double[row_doubles]
                    : input.scratch.take(input.scratch.context, row_doubles);
   if (row == nullptr) return SumStatus::no_memory;
-  const bool finished = k <= m ? sweep<true>(input, k, n, row, row_doubles, plan)
-                               : sweep<false>(input, k, n, row, row_doubles, plan);
-  const int top = k <= m ? k : m;
-#if defined(CALVORN_HAVE_BAND_SWEEP)
-  const double sum =
-      row[plan.path == SweepPath::bands ? banded_slot_position(plan, k, m, top) : top];
-#else
-  const double sum = row[top];
-#endif
+  const bool finished = plan.by_order ? sweep<true>(input, k, n, row, row_doubles, plan)
+                                      : sweep<false>(input, k, n, row, row_doubles, plan);
+  const double sum = row[plan.sum_at];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
   if (own_heap) delete[] row;
