@@ -106,8 +106,8 @@ double run_store_only(void* state) {
 // read as ratios that hold on any machine.
 //
 // The compute bound: one rounded multiply and one rounded add per table
-// entry, with every vector pipe busy: 12 independent chains of
-// v = fl(fl(v * c) + d) in the widest registers the kernel uses, timed per
+// entry, with every vector pipe busy: 12 independent chains of the kernel's
+// own step, v = fl(fl(v * c) + d), in the widest registers it uses, timed per
 // lane. The add latency: one chain of dependent adds, the least a step of a
 // row held in registers can take (it adds each slot to the product of the
 // slot below).
@@ -119,11 +119,7 @@ __attribute__((target("avx2"))) double compute_bound_run(long long rounds) {
   const quad c = {0.999999, 0.999999, 0.999999, 0.999999}, d = {1e-9, 1e-9, 1e-9, 1e-9};
   for (long long r = 0; r < rounds; ++r)
 #pragma GCC unroll 12
-    for (int i = 0; i < 12; ++i) {
-      quad p = v[i] * c;
-      __asm__("" : "+x"(p));  // kept a product, never fused with the add
-      v[i] = p + d;
-    }
+    for (int i = 0; i < 12; ++i) v[i] = calvorn::product_then_sum(v[i], c, d);
   double sum = 0;
   for (int i = 0; i < 12; ++i) sum += v[i][0] + v[i][3];
   return sum;
@@ -141,11 +137,7 @@ __attribute__((target("avx512f"))) double compute_bound_512_run(long long rounds
   for (int l = 0; l < 8; ++l) c[l] = 0.999999, d[l] = 1e-9;
   for (long long r = 0; r < rounds; ++r)
 #pragma GCC unroll 24
-    for (int i = 0; i < 24; ++i) {
-      octet p = v[i] * c;
-      __asm__("" : "+v"(p));  // kept a product, never fused with the add
-      v[i] = p + d;
-    }
+    for (int i = 0; i < 24; ++i) v[i] = calvorn::product_then_sum(v[i], c, d);
   double sum = 0;
   for (int i = 0; i < 24; ++i) sum += v[i][0] + v[i][7];
   return sum;
@@ -159,7 +151,7 @@ double compute_bound_run(long long rounds) {
   const pair c = {0.999999, 0.999999}, d = {1e-9, 1e-9};
   for (long long r = 0; r < rounds; ++r)
 #pragma GCC unroll 12
-    for (int i = 0; i < 12; ++i) v[i] = calvorn::rounded(v[i] * c) + d;
+    for (int i = 0; i < 12; ++i) v[i] = calvorn::product_then_sum(v[i], c, d);
   double sum = 0;
   for (int i = 0; i < 12; ++i) sum += v[i][0] + v[i][1];
   return sum;
@@ -184,7 +176,7 @@ double multiply_add_latency_run(long long rounds) {
   double v = 1.0;
   const double c = 0.999999, d = 1e-9;
   for (long long r = 0; r < rounds; ++r)
-    v = calvorn::rounded(calvorn::rounded(v * c) + d);
+    v = calvorn::rounded(calvorn::product_then_sum(v, c, d));
   return v;
 }
 

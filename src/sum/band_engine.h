@@ -1,8 +1,9 @@
 // The band engine: one sweep of a row cut into bands, each held in vector
 // registers, written once over a lane type and built once per lane type, by
-// band_pairs.cpp (two lanes: SSE2, NEON) and band_quads.cpp (four: AVX2).
-// Everything here has internal linkage, so that the AVX2 build of a helper
-// can never stand in for the other build's at link time.
+// band_pairs.cpp (two lanes: SSE2, NEON), band_quads.cpp (four: AVX2) and
+// band_octets.cpp (eight: AVX-512F).
+// Everything here has internal linkage, so that one lane type's build of a
+// helper can never stand in for another's at link time.
 //
 // A row is cut into bands of slots, from the bottom up (plan_bands). Each
 // band is swept over all the steps of a tile that it takes part in; the one
@@ -93,7 +94,8 @@ struct BandWork {
 };
 
 // A band's slots held in `vectors` vectors, loaded from the banded row and
-// stored back (band_sweep.h): vector g is slots[g L .. g L + L).
+// stored back (plan_banded_slot() in sum_plan.h): vector g is
+// slots[g L .. g L + L).
 template <typename Lanes, int vectors>
 __attribute__((always_inline)) inline void load_band(const double* slots,
                                                      typename Lanes::Vector (&v)[vectors]) {

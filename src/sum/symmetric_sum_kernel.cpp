@@ -141,18 +141,17 @@ struct Polling {
 // ends where its elements were read, where the poll is due, or where the
 // filling ends. False when stopped.
 template <bool by_order>
-bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
-           const SumPlan& plan) {
+bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan) {
   const int m = n - k;
   const int top = by_order ? k : m;              // the row's last slot
   const int steady_from = by_order ? k : m + 1;  // the first step to update every slot
   // Every slot but slot 0 by order starts alike, so the row is already laid
-  // out as bands (band_sweep.h), its padding included.
+  // out as bands (plan_banded_slot() in sum_plan.h), its padding included.
   if (by_order) {
     row[0] = 1.0;
-    std::fill(row + 1, row + row_doubles, 0.0);
+    std::fill(row + 1, row + plan.row_doubles, 0.0);
   } else {
-    std::fill(row, row + row_doubles, 1.0);
+    std::fill(row, row + plan.row_doubles, 1.0);
   }
   const long long per_step = static_cast<long long>(top) + 1;
   Elements elements(input);
@@ -160,7 +159,6 @@ bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   const bool banded = plan.path == SweepPath::bands;
   alignas(64) double handoff[band_tile_steps];
-  const int tile_most = plan.tile_steps;
 #endif
   // Steps done + 1 .. done + steps at a time; done + 1 cannot overflow at INT_MAX.
   for (int done = 0; done < n;) {
@@ -170,7 +168,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, int row_doubles,
       // Whole tiles: cutting one where a poll falls due would double the
       // tiles (every band loads and stores its slots once a tile), so the
       // poll waits for the tile's end, at most one poll's worth later.
-      const int steps = std::min({n - done, elements.most_at_once(), tile_most,
+      const int steps = std::min({n - done, elements.most_at_once(), plan.tile_steps,
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
@@ -275,8 +273,8 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
     row = own_heap ? new (std::nothrow) double[row_doubles]
                    : input.scratch.take(input.scratch.context, row_doubles);
   if (row == nullptr) return SumStatus::no_memory;
-  const bool finished = plan.by_order ? sweep<true>(input, k, n, row, row_doubles, plan)
-                                      : sweep<false>(input, k, n, row, row_doubles, plan);
+  const bool finished =
+      plan.by_order ? sweep<true>(input, k, n, row, plan) : sweep<false>(input, k, n, row, plan);
   const double sum = row[plan.sum_at];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
