@@ -1,0 +1,222 @@
+# A mutation run: mutants derived from src/ and R/ (sites.R), each built and
+# put to the test suite, several at once; prints every survivor as file:line
+# with its change, and ends with the share of the counted mutants killed.
+#
+# Usage: Rscript tools/mutants/run.R SEED COUNT JOBS
+#   COUNT  mutants to count, drawn with SEED from every site; 0 for every site
+#   JOBS   mutants built and tested at once (each in a copy of the sources)
+#
+# Each job has its own copy of the package in build/mutants/job-N, built and
+# installed once. A mutant changes one line there: R CMD INSTALL rebuilds only
+# the objects it touches (a header's dependants are removed first), and the
+# pristine objects are put back afterwards, dates and all, so the next mutant
+# starts from the pristine build. The suite then runs until its first failure
+# (until-failure.R), with the kernel check's comparisons first for a mutant
+# of the sum's kernel; a run that fails, crashes or takes more than three
+# times the pristine suite's time kills the mutant. A mutant that does not
+# build is drawn again, and so is one listed in equivalent.dcf (a change of
+# no result, with its reason), so COUNT mutants are counted in the end.
+args <- commandArgs(trailingOnly = TRUE)
+seed <- as.integer(args[[1]])
+count <- as.integer(args[[2]])
+jobs <- max(1L, as.integer(args[[3]]))
+here <- "tools/mutants"
+source(file.path(here, "sites.R"))
+
+# The suite's files, quickest to kill first; the kernel check first for the
+# kernel's mutants. Files missing here run last, so a new one is not left out.
+suite_order <- c("mumul", "scan-varname", "library", "select-sum", "read-in-place",
+                 "sum-kernel", "interrupt", "lent-objects")
+kernel_files <- "^src/(sum/|rounded\\.h|visibility\\.h)"
+all_files <- sub("^test-(.*)\\.R$", "\\1", list.files("tests/testthat", pattern = "^test-.*\\.R$"))
+suite_order <- c(intersect(suite_order, all_files), setdiff(all_files, suite_order))
+
+# Mutants listed as changing no result: matched by file, line and change, by
+# their text (trimmed), so that the list does not depend on line numbers.
+equivalents <- function() {
+  lines <- grep("^#", readLines(file.path(here, "equivalent.dcf")), value = TRUE, invert = TRUE)
+  fields <- c("file", "from", "to", "why")
+  listed <- if (any(nzchar(trimws(lines)))) read.dcf(textConnection(lines), fields = fields) else
+    matrix(character(), 0, 4, dimnames = list(NULL, fields))
+  missing_reason <- is.na(listed[, "why"]) | !nzchar(listed[, "why"])
+  if (any(missing_reason)) stop("equivalent.dcf: every entry needs its reason (why:)")
+  listed
+}
+is_equivalent <- function(sites, listed) {
+  key <- paste(sites$file, trimws(sites$original), trimws(sites$mutated), sep = "\r")
+  whole_line <- listed[, "to"] == "any"
+  exact <- paste(listed[, "file"], listed[, "from"], listed[, "to"], sep = "\r")
+  any_of_line <- paste(listed[whole_line, "file"], listed[whole_line, "from"], sep = "\r")
+  key %in% exact | paste(sites$file, trimws(sites$original), sep = "\r") %in% any_of_line
+}
+
+sites <- mutants_of(mutated_sources())
+listed <- equivalents()
+equivalent <- is_equivalent(sites, listed)
+cat(sprintf("%d mutants at %d lines of %d files; %d listed as equivalent\n", nrow(sites),
+            nrow(unique(sites[c("file", "line")])), length(unique(sites$file)), sum(equivalent)))
+stale <- setdiff(paste(listed[, "file"], listed[, "from"], sep = "\r"),
+                 paste(sites$file, trimws(sites$original), sep = "\r"))
+if (length(stale) > 0) {
+  cat("equivalent.dcf lists lines no longer in the sources:\n",
+      paste0("  ", sub("\r", ": ", stale), "\n"), sep = "")
+}
+pool <- sites[!equivalent, , drop = FALSE]
+set.seed(seed)
+pool <- pool[if (count > 0) sample(nrow(pool)) else seq_len(nrow(pool)), , drop = FALSE]
+if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
+
+# The headers each object depends on, through the local includes.
+includes_of <- function(file) {
+  lines <- readLines(file, warn = FALSE)
+  found <- sub('^#include "([^"]+)".*$', "\\1", grep('^#include "', lines, value = TRUE))
+  candidates <- c(file.path(dirname(file), found), file.path("src", found))
+  unique(normalizePath(candidates[file.exists(candidates)], mustWork = FALSE))
+}
+dependants <- local({
+  cpps <- list.files("src", pattern = "\\.cpp$", recursive = TRUE, full.names = TRUE)
+  closure <- lapply(cpps, function(cpp) {
+    seen <- character()
+    todo <- includes_of(cpp)
+    while (length(todo) > 0) {
+      h <- todo[[1]]
+      todo <- todo[-1]
+      if (h %in% seen) next
+      seen <- c(seen, h)
+      todo <- c(todo, includes_of(h))
+    }
+    seen
+  })
+  names(closure) <- cpps
+  closure
+})
+objects_of_header <- function(header) {
+  h <- normalizePath(header)
+  cpps <- names(dependants)[vapply(dependants, function(d) h %in% d, NA)]
+  sub("\\.cpp$", ".o", cpps)
+}
+
+run <- function(command, args, timeout, log) {
+  status <- suppressWarnings(system2("timeout", c("-s", "KILL", timeout, command, args),
+                                     stdout = log, stderr = log))
+  if (is.null(status)) 0L else status
+}
+
+r_bin <- file.path(R.home("bin"), "R")
+rscript <- file.path(R.home("bin"), "Rscript")
+root <- normalizePath(".")
+dir.create("build/mutants", recursive = TRUE, showWarnings = FALSE)
+
+# A job's copy of the package, built and installed, its objects saved.
+prepare_job <- function(j) {
+  dir <- file.path(root, "build", "mutants", paste0("job-", j))
+  unlink(dir, recursive = TRUE)
+  dir.create(file.path(dir, "lib"), recursive = TRUE)
+  tracked <- system2("git", c("ls-files", "DESCRIPTION", "NAMESPACE", "R", "src", "man",
+                              "demo", "inst", "tests", "vignettes", "bench", "build/vignette.rds"),
+                     stdout = TRUE)
+  tracked <- c(tracked, list.files("tests", recursive = TRUE, full.names = TRUE))
+  for (f in unique(tracked[file.exists(tracked)])) {
+    dir.create(file.path(dir, "pkg", dirname(f)), recursive = TRUE, showWarnings = FALSE)
+    file.copy(f, file.path(dir, "pkg", f), copy.date = TRUE)
+  }
+  log <- file.path(dir, "install.log")
+  if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "--no-multiarch", "-l",
+                   file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
+    stop("job ", j, ": the pristine package does not install; see ", log)
+  }
+  objects <- list.files(file.path(dir, "pkg", "src"), pattern = "\\.(o|so)$", recursive = TRUE)
+  for (o in objects) {
+    dir.create(file.path(dir, "pristine", dirname(o)), recursive = TRUE, showWarnings = FALSE)
+    file.copy(file.path(dir, "pkg", "src", o), file.path(dir, "pristine", o), copy.date = TRUE)
+  }
+  dir
+}
+
+suite <- function(dir, first_kernel, timeout, log) {
+  order <- if (first_kernel) c("sum-kernel", setdiff(suite_order, "sum-kernel")) else suite_order
+  owd <- setwd(file.path(dir, "pkg"))
+  on.exit(setwd(owd))
+  run(rscript, c(file.path(root, here, "until-failure.R"), file.path(dir, "lib"), order),
+      timeout, log)
+}
+
+# One mutant in a job's copy: "killed", "survived" or "unbuilt".
+try_mutant <- function(dir, m, timeout) {
+  path <- file.path(dir, "pkg", m$file)
+  original <- readLines(path, warn = FALSE)
+  stamp <- file.mtime(path)
+  on.exit({
+    writeLines(original, path)
+    Sys.setFileTime(path, stamp)
+    saved <- list.files(file.path(dir, "pristine"), recursive = TRUE)
+    file.copy(file.path(dir, "pristine", saved), file.path(dir, "pkg", "src", saved),
+              overwrite = TRUE, copy.date = TRUE)
+  })
+  mutated <- original
+  mutated[[m$line]] <- m$mutated
+  writeLines(mutated, path)
+  if (grepl("\\.h$", m$file)) {
+    unlink(file.path(dir, "pkg", objects_of_header(file.path(dir, "pkg", m$file))))
+  }
+  log <- file.path(dir, "mutant.log")
+  if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "--no-multiarch", "-l",
+                   file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
+    return("unbuilt")
+  }
+  status <- suite(dir, grepl(kernel_files, m$file), timeout, log)
+  if (status == 0) "survived" else "killed"
+}
+
+started <- Sys.time()
+cat(sprintf("preparing %d copies of the package\n", jobs))
+dirs <- parallel::mclapply(seq_len(jobs), prepare_job, mc.cores = jobs)
+if (any(vapply(dirs, inherits, NA, "try-error"))) stop(dirs[[which(vapply(dirs, inherits, NA, "try-error"))[1]]])
+dirs <- unlist(dirs)
+pristine_started <- Sys.time()
+if (suite(dirs[[1]], FALSE, 3600, file.path(dirs[[1]], "pristine.log")) != 0) {
+  stop("the pristine package fails its suite; see ", file.path(dirs[[1]], "pristine.log"))
+}
+pristine_seconds <- as.numeric(difftime(Sys.time(), pristine_started, units = "secs"))
+timeout <- ceiling(max(60, 3 * pristine_seconds))
+cat(sprintf("pristine suite: %.0f s; a mutant's run is stopped after %d s\n",
+            pristine_seconds, timeout))
+
+# Each job takes every jobs-th mutant of the pool until it has counted its
+# share, so the draw does not depend on which job finishes first.
+shares <- rep(count %/% jobs, jobs) + (seq_len(jobs) <= count %% jobs)
+results <- parallel::mclapply(seq_len(jobs), function(j) {
+  mine <- pool[seq(j, nrow(pool), by = jobs), , drop = FALSE]
+  outcome <- character()
+  taken <- 0L
+  progress <- file.path(dirs[[j]], "progress.tsv")
+  for (i in seq_len(nrow(mine))) {
+    if (sum(outcome != "unbuilt") >= shares[[j]]) break
+    result <- try_mutant(dirs[[j]], mine[i, ], timeout)
+    outcome[[i]] <- result
+    cat(result, mine$file[[i]], mine$line[[i]], mine$mutated[[i]], sep = "\t", file = progress,
+        append = TRUE)
+    cat("\n", file = progress, append = TRUE)
+  }
+  cbind(mine[seq_along(outcome), , drop = FALSE], outcome = outcome)
+}, mc.cores = jobs, mc.preschedule = FALSE)
+failed_jobs <- vapply(results, inherits, NA, "try-error")
+if (any(failed_jobs)) stop(results[[which(failed_jobs)[1]]])
+results <- do.call(rbind, results)
+
+counted <- results[results$outcome != "unbuilt", , drop = FALSE]
+survivors <- counted[counted$outcome == "survived", , drop = FALSE]
+survivors <- survivors[order(survivors$file, survivors$line), , drop = FALSE]
+if (nrow(survivors) > 0) {
+  cat("survivors:\n")
+  for (i in seq_len(nrow(survivors))) {
+    cat(sprintf("%s:%d  %s\n    -> %s\n", survivors$file[[i]], survivors$line[[i]],
+                trimws(survivors$original[[i]]), trimws(survivors$mutated[[i]])))
+  }
+}
+killed <- sum(counted$outcome == "killed")
+minutes <- as.numeric(difftime(Sys.time(), started, units = "mins"))
+cat(sprintf("%d did not build and were drawn again; %.0f minutes with %d jobs\n",
+            sum(results$outcome == "unbuilt"), minutes, jobs))
+cat(sprintf("mutants killed: %d of %d counted (seed %d): %.1f %%\n", killed, nrow(counted),
+            seed, 100 * killed / max(1, nrow(counted))))
