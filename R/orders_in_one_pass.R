@@ -39,6 +39,11 @@ table_costs_less <- function(k, n) {
 # element of x[1..n] that is NA or NaN, as it is, or NaN when none is.
 orders_in_one_pass <- function(x, k, n) {
   n <- as.double(n)
+  # x's own first n elements as the native routine reads them: .subset()
+  # calls no method of x's class (no `[` or `[[` of its own), and as.double()
+  # converts a logical's codes as R's coercion does, NA to NA_real_ and any
+  # other code to its value. Only the n elements read are converted.
+  x <- as.double(.subset(x, seq_len(n)))
   top <- max(k)
   above_n <- top > n
   if (above_n) top <- max(k[k <= n], 0)
@@ -55,7 +60,7 @@ orders_in_one_pass <- function(x, k, n) {
   sums <- e[k + 1]
   if (above_n) sums[k > n] <- 0
   if (anyNA(sums)) {
-    first <- match(TRUE, is.na(x[seq_len(n)]))
+    first <- match(TRUE, is.na(x))
     sums[is.na(sums)] <- if (is.na(first)) NaN else as.double(x[[first]])
   }
   sums

@@ -129,6 +129,27 @@ orders_required <- function() {
 
 largest_order <- 2147483647
 
+# Whether x's own data has an element at position i (reading that one alone,
+# with no method of x's class): a class's length() may say more than x holds,
+# and the native routine reads the data.
+holds_element <- function(x, i) {
+  tryCatch({
+    .subset2(x, i)
+    TRUE
+  }, error = function(e) FALSE)
+}
+
+# The message for an x whose class says it is longer than it is.
+class_length_error <- function(x, n, default_n) {
+  says <- sprintf('length(x) = %.0f, as its class "%s" says', as.double(length(x)), class(x)[[1L]])
+  if (default_n) {
+    argument_error("select_sum", "x", "a vector that holds as many elements as its length() says",
+                   paste0("one with fewer than ", says, ": give `n`"))
+  }
+  argument_error("select_sum", "n", "a single whole number from 0 to the number of elements x holds",
+                 sprintf("%s: x holds fewer than %s", describe_number(n), says))
+}
+
 # Stops with the message for the first argument select_sum() cannot take.
 check_select_arguments <- function(x, k, n, default_n) {
   fail <- function(arg, wanted, given) argument_error("select_sum", arg, wanted, given)
@@ -152,6 +173,7 @@ check_select_arguments <- function(x, k, n, default_n) {
   }
   if (is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n) &&
       n >= 0 && n <= min(length_x, largest_order)) {
+    if (is.object(x) && n >= 1 && !holds_element(x, n)) class_length_error(x, n, default_n)
     return(invisible())
   }
   counts <- if (length_x <= largest_order) {

@@ -387,3 +387,75 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
                      "(n is a 32-bit integer), not 2147483648."),
                fixed = TRUE)
 })
+
+test_that("the every-order table reads x as the one-order call does, whatever x's class says", {
+  # a class with its own `[[`: both read the vector's own doubles
+  doubled <- structure(seq_len(300) / 300, class = "calvorn_test_doubled")
+  local_mocked_s3_method <- function(generic, class, method) {
+    registerS3method(generic, class, method, envir = globalenv())
+  }
+  local_mocked_s3_method("[[", "calvorn_test_doubled", function(x, i) 2 * unclass(x)[[i]])
+  local_mocked_s3_method("[", "calvorn_test_doubled", function(x, i) 2 * unclass(x)[i])
+  expect_bits(select_sum(doubled, 0:300)[c(2, 3, 301)],
+              c(select_sum(doubled, 1), select_sum(doubled, 2), select_sum(doubled, 300)))
+  expect_bits(select_sum(doubled, 1), Reduce(`+`, seq_len(300) / 300))  # in order, in doubles
+
+  # a class whose length() says more than x holds: the same error on both
+  # paths, never NA; an n within what it holds reads it
+  liar <- structure(c(2, 3, 5), class = "calvorn_test_liar")
+  local_mocked_s3_method("length", "calvorn_test_liar", function(x) 10L)
+  says_more <- paste("select_sum(): `x` must be a vector that holds as many elements as its",
+                     'length() says, not one with fewer than length(x) = 10, as its class',
+                     '"calvorn_test_liar" says: give `n`.')
+  expect_error(select_sum(liar, 2), says_more, fixed = TRUE, class = "calvorn_argument_error")
+  expect_error(select_sum(liar, 0:3), says_more, fixed = TRUE, class = "calvorn_argument_error")
+  expect_error(select_sum(liar, 0:3, n = 4),
+               paste("select_sum(): `n` must be a single whole number from 0 to the number of",
+                     "elements x holds, not 4: x holds fewer than length(x) = 10, as its class",
+                     '"calvorn_test_liar" says.'), fixed = TRUE, class = "calvorn_argument_error")
+  expect_bits(select_sum(liar, 2, n = 3), 31)
+  expect_bits(select_sum(liar, 0:3, n = 3), c(1, 10, 31, 30))
+
+  # logical codes other than 0, 1 and NA (as readBin() or C code make them)
+  # are their values to the native coercion, in every path
+  codes <- readBin(as.raw(c(2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 128)), "logical",
+                   n = 4, size = 4, endian = "little")
+  codes <- rep(codes, 20)  # 80 elements: every order takes the table
+  every <- select_sum(codes, 0:80)
+  expect_bits(every[c(2, 3, 81)], c(select_sum(codes, 1), select_sum(codes, 2), select_sum(codes, 80)))
+  expect_bits(select_sum(codes[1:3], 0:3), c(1, 6, 11, 6))
+})
+
+test_that("the fast path's checks and the general ones give the same verdicts and messages", {
+  general <- function(x, k, n, default_n) {
+    if (default_n) n <- length(x)
+    calvorn:::check_select_arguments(x, k, n, default_n)
+    calvorn:::several_orders(x, k, n)
+  }
+  outcome <- function(expr) {
+    tryCatch(list(value = expr), error = function(e) list(message = conditionMessage(e),
+                                                          class = class(e)))
+  }
+  xs <- list(c(2, 3, 5), 2:4, c(TRUE, NA, FALSE), NULL, numeric(), "a", factor(1:2),
+             matrix(c(0.5, 2, 3, 4), 2), c(a = 1, b = 2, c = 4), seq_len(80) / 7)
+  ks <- list(2, 2L, 0:3, c(3, 0, 3), 0:80, c(1, NA), -1, 1.5, 1 + 1e-15, 2^31, 2147483647, NA,
+             NA_integer_, integer(), "2", TRUE, NaN, Inf, c(2, 2.5))
+  ns <- list(NULL, 0, 2, 2L, 3, 4, 80, -1, NA, NA_real_, 2.5, 3 - 1e-15, c(1, 2), "3",
+             2147483648, structure(2, class = "calvorn_test_count"))
+  differ <- character()
+  for (a in seq_along(xs)) for (b in seq_along(ks)) for (i in seq_along(ns)) {
+    x <- xs[[a]]
+    k <- ks[[b]]
+    n <- ns[[i]]
+    default_n <- i == 1L
+    label <- sprintf("x = xs[[%d]], k = ks[[%d]], n = %s", a, b,
+                     if (default_n) "the default" else sprintf("ns[[%d]]", i))
+    fast <- if (default_n) outcome(select_sum(x, k)) else outcome(select_sum(x, k, n))
+    slow <- outcome(general(x, k, n, default_n))
+    if (!identical(fast, slow, num.eq = FALSE, single.NA = FALSE)) {
+      differ <- c(differ, sprintf("%s: %s against %s", label, format(fast), format(slow)))
+    }
+  }
+  # one expectation for the grid, naming every case that differs
+  expect_identical(differ, character())
+})
