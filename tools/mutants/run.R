@@ -66,12 +66,15 @@ set.seed(seed)
 pool <- pool[if (count > 0) sample(nrow(pool)) else seq_len(nrow(pool)), , drop = FALSE]
 if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
 
+root <- normalizePath(".")
+
 # The headers each object depends on, through the local includes.
 includes_of <- function(file) {
   lines <- readLines(file, warn = FALSE)
   found <- sub('^#include "([^"]+)".*$', "\\1", grep('^#include "', lines, value = TRUE))
   candidates <- c(file.path(dirname(file), found), file.path("src", found))
-  unique(normalizePath(candidates[file.exists(candidates)], mustWork = FALSE))
+  found <- normalizePath(candidates[file.exists(candidates)])
+  unique(substring(found, nchar(root) + 2L))  # relative to the package's root
 }
 dependants <- local({
   cpps <- list.files("src", pattern = "\\.cpp$", recursive = TRUE, full.names = TRUE)
@@ -91,8 +94,7 @@ dependants <- local({
   closure
 })
 objects_of_header <- function(header) {
-  h <- normalizePath(header)
-  cpps <- names(dependants)[vapply(dependants, function(d) h %in% d, NA)]
+  cpps <- names(dependants)[vapply(dependants, function(d) header %in% d, NA)]
   sub("\\.cpp$", ".o", cpps)
 }
 
@@ -104,7 +106,6 @@ run <- function(command, args, timeout, log) {
 
 r_bin <- file.path(R.home("bin"), "R")
 rscript <- file.path(R.home("bin"), "Rscript")
-root <- normalizePath(".")
 dir.create("build/mutants", recursive = TRUE, showWarnings = FALSE)
 
 # A job's copy of the package, built and installed, its objects saved.
@@ -157,7 +158,7 @@ try_mutant <- function(dir, m, timeout) {
   mutated[[m$line]] <- m$mutated
   writeLines(mutated, path)
   if (grepl("\\.h$", m$file)) {
-    unlink(file.path(dir, "pkg", objects_of_header(file.path(dir, "pkg", m$file))))
+    unlink(file.path(dir, "pkg", objects_of_header(m$file)))
   }
   log <- file.path(dir, "mutant.log")
   if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "--no-multiarch", "-l",
