@@ -39,15 +39,15 @@
 #' mumul(c(NA, NaN))         # NA: the first missing value in order wins
 #' mumul(c(NaN, NA))         # NaN
 #' @export
-mumul <- function(x = numbers_required()) {
+mumul <- function(x) {
+  if (missing(x)) numbers_required()
   if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
     argument_error("mumul", "x", "a numeric or logical vector", describe_value(x))
   }
   .Call(.c_mumul, x)
 }
 
-# The default of `x`, evaluated only when it is missing: a call that gives it
-# pays nothing for the check.
+# The message for a missing `x`.
 numbers_required <- function() {
   missing_argument("mumul", "x", "the numbers to multiply, such as c(2, 3, 4)")
 }

@@ -49,9 +49,10 @@
 #' success.
 #'
 #' @param names The names: a character vector, or a factor, a list of single
-#'   strings, a data frame (whose column names are scanned) or any other
-#'   atomic vector (converted with `as.character()` semantics). `NULL` is an
-#'   empty family.
+#'   strings or any other atomic vector that is not an object of another
+#'   class (converted with `as.character()` semantics). `NULL` is an empty
+#'   family. A data frame is refused, as are dates and other classed values:
+#'   give `names(df)` to scan a data frame's column names.
 #' @return A list of three:
 #' \describe{
 #'   \item{`stem`}{on success the stem, a character string carrying the first
@@ -121,8 +122,12 @@ first_failing_name <- function(names) {
 # scanner takes as it is.
 as_name_vector <- function(names) {
   if (is.null(names)) return(character())
-  if (is.data.frame(names)) return(names(names))
   if (is.factor(names)) return(as.character(names))
+  # an object of another class (a data frame, dates, times) holds values,
+  # not names: its text would be whatever as.character() makes of them
+  if (is.object(names) && !is.character(names)) {
+    argument_error("scan_varname", "names", "a character vector", describe_value(names))
+  }
   if (is.list(names)) {
     bad <- match(FALSE, vapply(names, function(e) is.atomic(e) && length(e) == 1L, NA))
     if (!is.na(bad)) {

@@ -24,6 +24,18 @@
 #' as the recursion does: either way each sum has the bits of the call with
 #' that order alone, `NA` and `NaN` included.
 #'
+#' Past a few hundred elements the sums of the middle orders leave the range
+#' of a double (about 1.8e308) and come back `Inf`, with a warning of class
+#' `calvorn_overflow_warning` (which a loop can muffle by that class).
+#' `log = TRUE` gives their logarithms instead, in R's convention (as
+#' [dnorm()]'s `log`): the same recursion, every product and every sum
+#' rounded to the same 53 bits, but run with an exponent that cannot
+#' overflow or underflow, so that the logarithm is finite wherever the sum
+#' is a finite positive number, `-Inf` only for a sum that is exactly 0, and
+#' what [log()] gives for a negative sum. Where the plain sum is a finite,
+#' normal double, it is `log()` of that sum to the bit. Every order asked is
+#' taken from one pass over `x`, in R.
+#'
 #' Only the first `n` elements are read, where they lie: a compact sequence
 #' such as `1:1e9` is not expanded, and an integer or logical `x` is
 #' converted element by element (`NA` to `NA_real_`), never copied whole. A
@@ -43,16 +55,19 @@
 #' `calvorn_argument_error` (see [calvorn-package]) that names the function,
 #' the argument, what it takes and what it was given.
 #'
-#' @param x A numeric or logical vector (`NULL` is an empty one).
+#' @param x A numeric or logical vector (`NULL` is an empty one). A matrix
+#'   or an array is read as its elements, in R's order.
 #' @param k The orders: whole numbers from 0 to 2147483647 (a 32-bit
 #'   integer), one or several.
 #' @param n How many leading elements of `x` to use: a single whole number
 #'   from 0 to `length(x)`. Defaults to all of them (which needs a `length(x)`
 #'   of at most 2147483647).
+#' @param log `FALSE` for the sums, `TRUE` for their natural logarithms.
 #' @return A double vector with one sum per element of `k`, in the order of
-#'   `k`: 0 for an order above `n`.
+#'   `k`: 0 for an order above `n` (`-Inf` with `log = TRUE`).
 #' @seealso `psychotools::elementary_symmetric_functions()`, which computes
-#'   every order at once from item difficulties.
+#'   every order at once from item difficulties. Its own `log` argument means
+#'   that its input is on the log scale, not that it returns logarithms.
 #' @examples
 #' x <- c(2, 3, 5)
 #' select_sum(x, 1)  # 2 + 3 + 5
@@ -62,25 +77,38 @@
 #' select_sum(x, 2, n = 2)  # only the first two elements: 6
 #' select_sum(1:1e9, 2, n = 10)  # reads 10 elements of the sequence
 #' sprintf("%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
+#' # 1000 items of a Rasch model: the middle orders overflow, their logarithms do not
+#' eps <- exp(-seq(-4, 4, length.out = 1000))
+#' suppressWarnings(select_sum(eps, 500))  # Inf
+#' select_sum(eps, 500, log = TRUE)
 #' @export
-select_sum <- function(x = values_required(), k = orders_required(), n = length(x)) {
+select_sum <- function(x, k, n = length(x), log = FALSE) {
+  if (missing(x)) values_required()
+  if (missing(k)) orders_required()
   # The common calls, one order or every order over a plain vector, are
   # checked first, in tests the byte-code compiler turns into single
   # instructions (is.double(), is.object(), floor(), comparisons): such calls
   # run in loops, where the checks must not cost more than the call they
   # guard. A single order's value is tested inside switch(), whose first
   # branch is taken for TRUE and none for FALSE or NA, so an NA order needs
-  # no is.na() call of its own to fall through. Anything else takes the
-  # general checks, which say what is wrong.
+  # no is.na() call of its own to fall through. Anything else, log = TRUE
+  # among it, takes the general checks, which say what is wrong.
   if ((is.double(x) || is.integer(x) || is.logical(x)) && (is.double(k) || is.integer(k)) &&
-      !(is.object(x) || is.object(k))) {
+      !(is.object(x) || is.object(k)) && missing(log)) {
     if (length(k) == 1L) {
       switch(k >= 0 && k <= 2147483647 && k == floor(k), if (missing(n)) {
         all_of_x <- length(x)
-        if (all_of_x <= 2147483647) return(.Call(.c_select, k, all_of_x, x))
+        if (all_of_x <= 2147483647) {
+          value <- .Call(.c_select, k, all_of_x, x)
+          if (is.infinite(value)) warn_of_overflow(x, k, all_of_x, value)
+          return(value)
+        }
       } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
-        switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n),
-               return(.Call(.c_select, k, n, x)))
+        switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n), {
+          value <- .Call(.c_select, k, n, x)
+          if (is.infinite(value)) warn_of_overflow(x, k, n, value)
+          return(value)
+        })
       })
     } else if (length(k) > 1L && !anyNA(k) && min(k) >= 0 &&
                (is.integer(k) || (max(k) <= 2147483647 && all(k == floor(k))))) {
@@ -97,6 +125,8 @@ select_sum <- function(x = values_required(), k = orders_required(), n = length(
     }
   }
   check_select_arguments(x, k, n, default_n = missing(n))
+  check_log(log)
+  if (log) return(log_orders(x, k, n))
   several_orders(x, k, n)
 }
 
@@ -108,18 +138,47 @@ several_orders <- function(x, k, n) {
   # cost less by the model whatever the orders: asked first, since the
   # model's own arithmetic costs a small call a sixth of its time.
   if ((n > 60 || length(k) > n + 1) && table_costs_less(k, n)) {
-    return(orders_in_one_pass(x, k, n))
+    return(overflow_checked(orders_in_one_pass(x, k, n), x, k, n))
   }
   k <- as.integer(k)
   n <- as.integer(n)
   sums <- numeric(length(k))
   for (i in seq_along(k)) sums[[i]] <- .Call(.c_select, k[[i]], n, x)
+  overflow_checked(sums, x, k, n)
+}
+
+# The sums, after one warning when a finite x[1..n] gave an infinite one.
+overflow_checked <- function(sums, x, k, n) {
+  infinite <- is.infinite(sums)
+  if (any(infinite)) warn_of_overflow(x, k[infinite], n, sums[infinite])
   sums
 }
 
-# The defaults of the arguments select_sum() cannot do without: evaluated
-# only when one is missing, so a call that gives them pays nothing for the
-# check.
+# One warning, of class calvorn_overflow_warning, when sums of a finite
+# x[1..n] are infinite: they are past double's range, and log = TRUE gives
+# their logarithms. An infinite element makes infinite sums of its own, and
+# then nothing is said. x is read in pieces, so a long x is never copied whole.
+warn_of_overflow <- function(x, orders, n, sums) {
+  piece <- 2^20
+  for (from in seq(1, max(n, 1), by = piece)) {
+    to <- min(n, from + piece - 1)
+    if (from <= to && !all(is.finite(.subset(x, from:to)))) return(invisible())
+  }
+  what <- if (length(orders) == 1L) {
+    sprintf("the sum of order %.0f is %s", as.double(orders), format(sums))
+  } else {
+    sprintf("%.0f sums, the first of order %.0f, are infinite", as.double(length(orders)),
+            as.double(orders[[1L]]))
+  }
+  message <- paste0("select_sum(): ", what, ": past the range of a double, though every ",
+                    "element of x[1..n] is finite. log = TRUE gives the logarithms of the ",
+                    "sums, which stay finite.")
+  warning(structure(class = c("calvorn_overflow_warning", "warning", "condition"),
+                    list(message = message, call = NULL)))
+}
+
+# The messages for the arguments select_sum() cannot do without, called
+# only when one is missing.
 values_required <- function() {
   missing_argument("select_sum", "x", "the values to choose from, such as c(2, 3, 5)")
 }
@@ -128,6 +187,16 @@ orders_required <- function() {
 }
 
 largest_order <- 2147483647
+
+# Stops unless `log` is TRUE or FALSE.
+check_log <- function(log) {
+  if (!is.logical(log) || length(log) != 1L || is.na(log)) {
+    argument_error("select_sum", "log", "TRUE or FALSE",
+                   if (is.logical(log) && length(log) != 1L)
+                     sprintf("%.0f values", as.double(length(log)))
+                   else describe_value(log))
+  }
+}
 
 # Whether x's own data has an element at position i (reading that one alone,
 # with no method of x's class): a class's length() may say more than x holds,

@@ -4,7 +4,7 @@
 \alias{mumul}
 \title{Product of a vector's elements, strictly left to right in doubles}
 \usage{
-mumul(x = numbers_required())
+mumul(x)
 }
 \arguments{
 \item{x}{A numeric (double or integer) or logical vector, or \code{NULL} (the

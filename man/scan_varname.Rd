@@ -8,9 +8,10 @@ scan_varname(names)
 }
 \arguments{
 \item{names}{The names: a character vector, or a factor, a list of single
-strings, a data frame (whose column names are scanned) or any other
-atomic vector (converted with \code{as.character()} semantics). \code{NULL} is an
-empty family.}
+strings or any other atomic vector that is not an object of another
+class (converted with \code{as.character()} semantics). \code{NULL} is an empty
+family. A data frame is refused, as are dates and other classed values:
+give \code{names(df)} to scan a data frame's column names.}
 }
 \value{
 A list of three:

@@ -4,10 +4,11 @@
 \alias{select_sum}
 \title{Elementary symmetric sums of order k}
 \usage{
-select_sum(x = values_required(), k = orders_required(), n = length(x))
+select_sum(x, k, n = length(x), log = FALSE)
 }
 \arguments{
-\item{x}{A numeric or logical vector (\code{NULL} is an empty one).}
+\item{x}{A numeric or logical vector (\code{NULL} is an empty one). A matrix
+or an array is read as its elements, in R's order.}
 
 \item{k}{The orders: whole numbers from 0 to 2147483647 (a 32-bit
 integer), one or several.}
@@ -15,10 +16,12 @@ integer), one or several.}
 \item{n}{How many leading elements of \code{x} to use: a single whole number
 from 0 to \code{length(x)}. Defaults to all of them (which needs a \code{length(x)}
 of at most 2147483647).}
+
+\item{log}{\code{FALSE} for the sums, \code{TRUE} for their natural logarithms.}
 }
 \value{
 A double vector with one sum per element of \code{k}, in the order of
-\code{k}: 0 for an order above \code{n}.
+\code{k}: 0 for an order above \code{n} (\code{-Inf} with \code{log = TRUE}).
 }
 \description{
 \code{select_sum(x, k, n)} is the elementary symmetric sum of order \code{k} over
@@ -44,6 +47,18 @@ from one table of every order up to the largest, built in one pass with
 R's own vector arithmetic, which rounds every product and every sum just
 as the recursion does: either way each sum has the bits of the call with
 that order alone, \code{NA} and \code{NaN} included.
+
+Past a few hundred elements the sums of the middle orders leave the range
+of a double (about 1.8e308) and come back \code{Inf}, with a warning of class
+\code{calvorn_overflow_warning} (which a loop can muffle by that class).
+\code{log = TRUE} gives their logarithms instead, in R's convention (as
+\code{\link[=dnorm]{dnorm()}}'s \code{log}): the same recursion, every product and every sum
+rounded to the same 53 bits, but run with an exponent that cannot
+overflow or underflow, so that the logarithm is finite wherever the sum
+is a finite positive number, \code{-Inf} only for a sum that is exactly 0, and
+what \code{\link[=log]{log()}} gives for a negative sum. Where the plain sum is a finite,
+normal double, it is \code{log()} of that sum to the bit. Every order asked is
+taken from one pass over \code{x}, in R.
 
 Only the first \code{n} elements are read, where they lie: a compact sequence
 such as \code{1:1e9} is not expanded, and an integer or logical \code{x} is
@@ -71,8 +86,13 @@ select_sum(x, 0:4)  # every order, and one above n: 1, 10, 31, 30, 0
 select_sum(x, 2, n = 2)  # only the first two elements: 6
 select_sum(1:1e9, 2, n = 10)  # reads 10 elements of the sequence
 sprintf("\%a", select_sum(c(0.1, 0.2, 0.3, 0.4), 2))  # the recursion's bits
+# 1000 items of a Rasch model: the middle orders overflow, their logarithms do not
+eps <- exp(-seq(-4, 4, length.out = 1000))
+suppressWarnings(select_sum(eps, 500))  # Inf
+select_sum(eps, 500, log = TRUE)
 }
 \seealso{
 \code{psychotools::elementary_symmetric_functions()}, which computes
-every order at once from item difficulties.
+every order at once from item difficulties. Its own \code{log} argument means
+that its input is on the log scale, not that it returns logarithms.
 }

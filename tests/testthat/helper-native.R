@@ -76,3 +76,9 @@ peak_bytes <- function(expr) {
 is_compact <- function(x) {
   any(grepl("(compact)", utils::capture.output(.Internal(inspect(x))), fixed = TRUE))
 }
+
+# The value of expr with the warning of sums past double's range muffled,
+# for tests whose sums overflow on purpose.
+muffle_overflow <- function(expr) {
+  withCallingHandlers(expr, calvorn_overflow_warning = function(w) invokeRestart("muffleWarning"))
+}

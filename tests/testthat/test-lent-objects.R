@@ -43,7 +43,7 @@ test_that("region readers that give fewer or more values than asked read as the 
                        if (checks) "checked" else "unchecked", length(v))
       expect_bits(checked(mumul(x)), mumul(v), label = paste("mumul:", label))
       for (k in c(1, 3, 300, length(v) - 2)) {
-        expect_bits(checked(select_sum(x, k)), select_sum(v, k),
+        expect_bits(muffle_overflow(checked(select_sum(x, k))), muffle_overflow(select_sum(v, k)),
                     label = sprintf("select_sum(, %d): %s", k, label))
       }
     }

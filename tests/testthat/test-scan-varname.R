@@ -186,8 +186,9 @@ test_that("other everyday forms of names are taken as a user expects", {
     factor(c("x1", "x2")),
     list("x1", "x2"),
     list(factor("x1"), "x2"),
-    data.frame(x1 = 1, x2 = 2),
+    names(data.frame(x1 = 1, x2 = 2)),
     matrix(c("x1", "x2"), 1),
+    structure(c("x1", "x2"), class = "noquote"),
     c(a = "x1", b = "x2")
   )
   for (form in forms) expect_bits(scan_varname(form), want, label = deparse(form))
@@ -202,7 +203,12 @@ test_that("other everyday forms of names are taken as a user expects", {
     list(names = sum,
          message = 'scan_varname(): `names` must be a character vector, not of type "builtin".'),
     list(names = new.env(),
-         message = 'scan_varname(): `names` must be a character vector, not of type "environment".')
+         message = 'scan_varname(): `names` must be a character vector, not of type "environment".'),
+    # values, not names: a data frame's columns, dates
+    list(names = data.frame(x1 = 1, x2 = 2),
+         message = 'scan_varname(): `names` must be a character vector, not an object of class "data.frame".'),
+    list(names = as.Date("2027-01-04"),
+         message = 'scan_varname(): `names` must be a character vector, not an object of class "Date".')
   )
   if (.Machine$sizeof.pointer >= 8) {
     # a length past what %d prints, as a compact sequence

@@ -370,7 +370,8 @@ test_that("every order from one table has the bits of the scalar calls, on both 
   expect_true(calvorn:::table_costs_less(0:4000, 4000))
   expect_false(calvorn:::table_costs_less(c(1, 2), 4000))
   expect_bits(select_sum(x, c(0, 7, 3993, 4000)), scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
-  expect_bits(select_sum(x, 0:4000)[c(1, 8, 3994, 4001)], scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
+  expect_bits(muffle_overflow(select_sum(x, 0:4000))[c(1, 8, 3994, 4001)],
+              scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
 })
 
 test_that("long vectors: the default n names the limit, an explicit n in range works", {

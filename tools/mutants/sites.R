@@ -207,10 +207,17 @@ mutants_of <- function(files) {
     language <- if (grepl("\\.R$", file)) "r" else "cpp"
     lines <- readLines(file, warn = FALSE)
     masked <- mask_source(lines, language)
+    in_assertion <- FALSE
     for (i in seq_along(lines)) {
       code <- trimws(masked[[i]])
+      # a static assertion, over all its lines, checks the build, not a result
+      if (grepl("static_assert", code)) in_assertion <- TRUE
+      if (in_assertion) {
+        in_assertion <- !grepl(";\\s*$", code)
+        next
+      }
       if (!nzchar(code) || startsWith(code, "#") && language == "cpp") next
-      if (grepl("static_assert|#include|^extern|CALVORN_EXPORT", code)) next
+      if (grepl("#include|^extern|CALVORN_EXPORT", code)) next
       found <- mutate_line(lines[[i]], masked[[i]], language)
       if (nrow(found) > 0L) {
         all[[length(all) + 1L]] <- data.frame(file = file, line = i, original = lines[[i]],

@@ -1,0 +1,60 @@
+# The symmetric sum's kernel linked alone (bench/select_sum_kernel.cpp
+# --compare-only) is built and run while the rest of the suite runs, from
+# the first file's helpers on, and test-sum-kernel.R waits for its verdict.
+# It needs the package's sources and a compiler, so it runs from a checkout
+# (make test, the flavours) and is skipped in an installed copy's tests. A
+# pass is remembered under the hash of the sources and the compiler's command,
+# in build/kernel-check, so that the suite run again over the same sources
+# does not build it again.
+
+kernel_check_sources <- function(root) {
+  c(file.path(root, "bench", "select_sum_kernel.cpp"),
+    file.path(root, "src", "sum", c("symmetric_sum_kernel.cpp", "band_sweep.cpp",
+                                    "band_pairs.cpp", "band_quads.cpp", "band_octets.cpp",
+                                    "row_update.cpp", "cpu_features.cpp")))
+}
+
+# A file name for a key: its MD5, by way of a temporary file.
+digest_of <- function(key) {
+  file <- tempfile()
+  on.exit(unlink(file))
+  writeLines(key, file)
+  unname(tools::md5sum(file))
+}
+
+# Why the check cannot run here, or NULL; otherwise starts it (unless the
+# same sources passed before) and says where its verdict will be.
+start_kernel_check <- function() {
+  if (!identical(Sys.getenv("NOT_CRAN"), "true")) return(list(skip = "on CRAN"))
+  # under emulation the build alone takes minutes; the emulated platforms run
+  # the whole R suite, whose sums take the paths of their own processors
+  if (identical(Sys.getenv("CALVORN_EMULATED"), "1")) return(list(skip = "emulated platform"))
+  root <- normalizePath(file.path(testthat::test_path(), "..", ".."))
+  sources <- kernel_check_sources(root)
+  if (!all(file.exists(sources))) return(list(skip = "the package's sources are not at hand"))
+  r <- file.path(R.home("bin"), "R")
+  config <- function(what) system2(r, c("CMD", "config", what), stdout = TRUE)
+  cxx <- config("CXX")
+  if (!nzchar(Sys.which(strsplit(cxx, " ")[[1]][[1]]))) return(list(skip = "no C++ compiler"))
+  flags <- config("CXXFLAGS")
+  headers <- list.files(file.path(root, c("src", "src/sum", "bench")), pattern = "\\.h$",
+                        full.names = TRUE)
+  key <- paste(c(cxx, flags, unname(tools::md5sum(c(sources, sort(headers))))), collapse = " ")
+  cache <- file.path(root, "build", "kernel-check")
+  passed <- file.path(cache, paste0(digest_of(key), ".passed"))
+  if (file.exists(passed)) return(list(passed = passed))
+  dir.create(cache, recursive = TRUE, showWarnings = FALSE)
+  work <- tempfile("kernel-check-")
+  dir.create(work)
+  binary <- file.path(work, "kernel-check")
+  script <- paste(
+    cxx, flags, "-I", shQuote(file.path(root, "src")), paste(shQuote(sources), collapse = " "),
+    "-o", shQuote(binary), ">", shQuote(file.path(work, "report")), "2>&1",
+    "&&", shQuote(binary), "--compare-only", ">>", shQuote(file.path(work, "report")), "2>&1;",
+    "echo $? >", shQuote(file.path(work, "status.tmp")), "&&",
+    "mv", shQuote(file.path(work, "status.tmp")), shQuote(file.path(work, "status")))
+  system(paste("(", script, ") &"), wait = TRUE)
+  list(work = work, passed = passed)
+}
+
+kernel_check <- start_kernel_check()

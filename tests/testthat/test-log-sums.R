@@ -1,0 +1,128 @@
+# select_sum(log = TRUE): the logarithms of the sums, from the recursion run
+# with an exponent that cannot overflow, against the same recursion in
+# 53-bit MPFR (fixtures/log-sums/make.R) and against the plain sums.
+
+reference <- readRDS(test_path("fixtures", "log-sums", "reference.rds"))
+
+
+test_that("every order of 1000 values spread over many decades has MPFR's bits", {
+  x <- reference$x
+  scaled <- calvorn:::scaled_orders(x, length(x), length(x))
+  nonzero <- reference$mantissa != 0
+  expect_bits(scaled$m, reference$mantissa)
+  expect_bits(scaled$p[nonzero], reference$exponent[nonzero])
+  logs <- select_sum(x, 0:1000, log = TRUE)
+  # the plain sums overflow and underflow; their logarithms are finite
+  # (plain ones overflow, and meet the zeros as 0 * Inf, a NaN)
+  plain <- muffle_overflow(select_sum(x, 0:1000))
+  expect_gt(sum(is.infinite(plain)), 10)
+  expect_gt(sum(is.nan(plain)), 500)
+  expect_true(all(is.finite(logs[nonzero])))
+  expect_identical(logs[!nonzero], rep(-Inf, sum(!nonzero)))  # orders past the nonzero items
+  # close to MPFR's logarithm of the exact sum everywhere, and log() of the
+  # plain sum to the bit where that is a normal double
+  expect_lt(max(abs(logs[nonzero] - reference$log[nonzero]) / pmax(1, abs(reference$log[nonzero]))),
+            4 * .Machine$double.eps)
+  normal <- is.finite(plain) & abs(plain) >= 2^-1022
+  expect_gt(sum(normal), 50)
+  expect_bits(logs[normal], log(plain[normal]))
+  # orders asked alone, in any order, repeated, above n
+  expect_bits(select_sum(x, c(1000, 3, 500, 3, 1001), log = TRUE),
+              c(logs[c(1001, 4, 501, 4)], -Inf))
+  expect_bits(select_sum(x, 500, n = 600, log = TRUE),
+              select_sum(x[1:600], 0:600, log = TRUE)[[501]])
+})
+
+test_that("a live MPFR recursion agrees, over 1200 values with zeros", {
+  skip_if_not_installed("Rmpfr")
+  set.seed(41)
+  x <- exp(-rnorm(1200, sd = 4))
+  x[c(1, 300, 1199)] <- 0
+  top <- 40
+  e <- Rmpfr::mpfr(c(1, rep(0, top)), 53)
+  for (j in seq_along(x)) {
+    i <- 2:(min(j, top) + 1)
+    e[i] <- e[i] + e[i - 1] * Rmpfr::mpfr(x[[j]], 53)
+  }
+  parts <- Rmpfr::frexpMpfr(e)
+  scaled <- calvorn:::scaled_orders(x, length(x), top)
+  expect_bits(scaled$m, as.double(parts$r))
+  expect_bits(scaled$p, as.double(parts$e))
+})
+
+test_that("log = TRUE keeps the rules of the plain sums", {
+  cases <- list(
+    # x, k, n, what log = TRUE gives
+    list(c(2, 3, 5), 0:4, 3, log(c(1, 10, 31, 30, 0)), "small sums are log() of them"),
+    list(c(0, 0, 2), 0:3, 3, c(0, log(2), -Inf, -Inf), "a sum that is exactly 0 gives -Inf"),
+    list(c(2, 3, 5), 2, 2, log(6), "only the first n elements"),
+    list(numeric(), 0:1, 0, c(0, -Inf), "the empty sum is 1, an order above n 0"),
+    list(c(1, NA, NaN), 1:2, 3, c(NA_real_, NA_real_), "the first NA or NaN, as it is"),
+    list(c(1, NaN, NA), 1, 3, NaN, "a NaN before an NA"),
+    list(c(1e-300, 1e-300, 1e-300), 3, 3, 3 * log(1e-300), "no underflow to -Inf"),
+    list(c(1e300, 1e300, 1e300), 3, 3, 3 * log(1e300), "no overflow to Inf"),
+    list(c(Inf, 1, 2), 1:2, 3, c(Inf, Inf), "an infinite element makes infinite sums"),
+    list(1:10, 0:10, 10, log(select_sum(1:10, 0:10)), "integers as the native call reads them"),
+    list(c(TRUE, NA, TRUE), 1, 1, 0, "logicals, NA past n")
+  )
+  for (case in cases) {
+    got <- select_sum(case[[1]], case[[2]], case[[3]], log = TRUE)
+    expect_equal(got, case[[4]], tolerance = 4 * .Machine$double.eps, label = case[[5]])
+    expect_identical(is.na(got), is.na(case[[4]]), label = case[[5]])
+  }
+  expect_bits(select_sum(c(1, NA, NaN), 1, log = TRUE), NA_real_)
+  # a negative sum gives what log() gives for it
+  expect_warning(negative <- select_sum(c(-1, 2), 2, log = TRUE), "NaNs produced")
+  expect_true(is.nan(negative))
+  expect_bits(select_sum(c(-1, 2), 1, log = TRUE), log(1))
+  # 1000 items of a Rasch model whose middle orders overflow
+  beta <- seq(-4, 4, length.out = 1000)
+  logs <- select_sum(exp(-beta), 0:1000, log = TRUE)
+  expect_true(all(is.finite(logs)))
+  expect_equal(logs[[1001]], -sum(beta), tolerance = 1e-12)  # order n: the product
+  expect_equal(logs[[2]], log(sum(exp(-beta))), tolerance = 1e-15)
+})
+
+test_that("log takes TRUE or FALSE, in the shape of the other messages", {
+  takes <- "select_sum(): `log` must be TRUE or FALSE, not "
+  bad <- list(list(NA, "NA."), list(1, 'of type "double".'), list("yes", 'of type "character".'),
+              list(c(TRUE, FALSE), "2 values."), list(logical(), "0 values."),
+              list(NULL, "NULL."))
+  for (case in bad) {
+    expect_error(select_sum(c(2, 3, 5), 2, log = case[[1]]), paste0(takes, case[[2]]),
+                 fixed = TRUE, class = "calvorn_argument_error")
+  }
+  # the other arguments are checked first, as for the plain sums
+  expect_error(select_sum(c(2, 3, 5), -1, log = NA), "`k` must be whole numbers", fixed = TRUE)
+  expect_bits(select_sum(c(2, 3, 5), 2, log = FALSE), 31)
+})
+
+test_that("a finite x whose sums overflow warns once, of a class of its own, naming log = TRUE", {
+  x <- exp(-seq(-4, 4, length.out = 1000))
+  says <- paste("past the range of a double, though every element of x[1..n] is finite.",
+                "log = TRUE gives the logarithms of the sums, which stay finite.")
+  cases <- list(
+    list(quote(select_sum(x, 500)), "select_sum(): the sum of order 500 is Inf: "),
+    list(quote(select_sum(x, 500, n = 1000)), "select_sum(): the sum of order 500 is Inf: "),
+    list(quote(select_sum(-x, 499)), "select_sum(): the sum of order 499 is -Inf: "),
+    list(quote(select_sum(x, c(1, 500, 501))),
+         "select_sum(): 2 sums, the first of order 500, are infinite: "),
+    list(quote(select_sum(x, 0:1000)), "select_sum(): 838 sums, the first of order 163, are infinite: ")
+  )
+  for (case in cases) {
+    warnings <- list()
+    withCallingHandlers(eval(case[[1]]), warning = function(w) {
+      warnings[[length(warnings) + 1L]] <<- w
+      invokeRestart("muffleWarning")
+    })
+    expect_length(warnings, 1L)
+    expect_s3_class(warnings[[1]], "calvorn_overflow_warning")
+    expect_identical(conditionMessage(warnings[[1]]), paste0(case[[2]], says))
+  }
+  # a caller in a loop muffles it by its class
+  expect_silent(muffle_overflow(select_sum(x, 500)))
+  # nothing to say when an element is infinite, or with log = TRUE
+  expect_silent(select_sum(c(Inf, x), 2))
+  expect_silent(select_sum(c(x, Inf), 500))
+  expect_silent(select_sum(x, 500, log = TRUE))
+})
