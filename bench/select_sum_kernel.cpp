@@ -457,6 +457,35 @@ int check_plan_takes_only_what_the_cpu_has() {
   return wrong;
 }
 
+// What the processor and the system say of AVX2 and AVX-512F, as Linux
+// lists them in /proc/cpuinfo (a flag the system does not save the state of
+// is not listed), against the library's own question; 0 where they agree or
+// where there is no such list.
+int check_cpu_answer_against_the_system() {
+#if defined(__linux__) && defined(__x86_64__)
+  std::FILE* info = std::fopen("/proc/cpuinfo", "r");
+  if (info == nullptr) return 0;
+  char line[8192];
+  bool avx2 = false, avx512f = false, found = false;
+  while (!found && std::fgets(line, sizeof line, info) != nullptr) {
+    if (std::strncmp(line, "flags", 5) != 0) continue;
+    found = true;
+    avx2 = std::strstr(line, " avx2 ") != nullptr || std::strstr(line, " avx2\n") != nullptr;
+    avx512f = std::strstr(line, " avx512f ") != nullptr ||
+              std::strstr(line, " avx512f\n") != nullptr;
+  }
+  std::fclose(info);
+  if (!found) return 0;
+  const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
+  const bool agree = cpu.avx2 == avx2 && cpu.avx512f == avx512f;
+  std::printf("AVX2 and AVX-512F: the library says %d %d, /proc/cpuinfo %d %d\n", cpu.avx2,
+              cpu.avx512f, avx2, avx512f);
+  return agree ? 0 : 1;
+#else
+  return 0;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -504,6 +533,7 @@ int main(int argc, char** argv) {
   mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN");
   mismatches += compare_ramps_with_specials(x);
   mismatches += check_plan_takes_only_what_the_cpu_has();
+  mismatches += check_cpu_answer_against_the_system();
   const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
   std::printf("%s\n", cpu.avx512f ? "AVX-512F here: the octets ran in every comparison above"
                        : cpu.avx2 ? "no AVX-512F here: the octets are built but could not run;"

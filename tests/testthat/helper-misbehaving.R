@@ -13,6 +13,9 @@ misbehaving_lib <- local({
 })
 
 build_misbehaving <- function() {
+  # a library that already holds it, as a mutation run's jobs keep one
+  prebuilt <- Sys.getenv("CALVORN_MISBEHAVING_LIB")
+  if (nzchar(prebuilt) && dir.exists(file.path(prebuilt, "misbehaving"))) return(prebuilt)
   dir <- tempfile("misbehaving-")
   dir.create(file.path(dir, "lib"), recursive = TRUE)
   file.copy(test_path("fixtures", "misbehaving"), dir, recursive = TRUE)

@@ -73,3 +73,38 @@ test_that("a deferred character vector is read element by element, not made whol
                           failed_at = 1L))
   expect_lt(bytes, 16 * 2^20)
 })
+
+test_that("vectors longer than a part read at once keep their content and rules past it", {
+  # The product reads 2^22 elements at a time in place, and a sum read by
+  # region 2048 at a time: content that differs along the vector, and the
+  # rules for NA and NaN, must hold across those boundaries.
+  part <- 2^22
+  ones <- rep(1, part)
+  cases <- list(
+    # (every sum here is a whole number below 2^53: exact, in any order)
+    list(c(ones, 2, 3, 5), 30, part + 10, choose(part, 2) + 10 * part + 31,
+         "doubles: the next part read where it lies"),
+    list(c(rep(0, part - 1), 2, 3, 5), 0, 10, 31, "a part boundary inside the values"),
+    list(c(1e308, 10, ones, NA, NaN), NA_real_, NA_real_, NA_real_,
+         "overflowed before the part; the first NA after it"),
+    list(c(1e308, 10, ones, NaN, NA), NaN, NaN, NaN,
+         "overflowed before the part; the first NaN after it"),
+    list(c(ones, 0, Inf, 3), NaN, Inf, Inf, "0 * Inf made after the part, no NA in x"),
+    list(c(as.integer(ones), 2L, 3L, 5L), 30, part + 10, choose(part, 2) + 10 * part + 31,
+         "integers"),
+    list(c(as.integer(ones), NA, 3L), NA_real_, NA_real_, NA_real_, "integers: NA after the part")
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    expect_bits(checked(mumul(x)), case[[2]], label = paste("mumul:", case[[5]]))
+    expect_bits(checked(muffle_overflow(select_sum(x, 1))), case[[3]],
+                label = paste("k = 1:", case[[5]]))
+    expect_bits(checked(muffle_overflow(select_sum(x, 2))), case[[4]],
+                label = paste("k = 2:", case[[5]]))
+  }
+  # the scanner polls every 2^22 bytes of names: a failure past that point
+  names <- paste0("b", seq_len(400000))
+  names[[399990]] <- "c1"
+  expect_identical(scan_varname(names)$failed_at, 399990L)
+  expect_identical(scan_varname(names[-399990])$numbers[399990:399999], as.double(399991:400000))
+})

@@ -96,7 +96,11 @@ test_that("more than 308 decimals read correctly rounded, never as NaN", {
     list(paste0("x", strrep("9", 400), ".", strrep("9", 309)), "7FF0000000000000"),  # 1e400
     # past 800 significant digits only whether the rest is zero matters
     list(paste0("x", midpoint, zeros(900), "1"), "3FF0000000000001"),  # above the tie: up
-    list(paste0("x", midpoint, zeros(900)), "3FF0000000000000")        # the tie: to even
+    list(paste0("x", midpoint, zeros(900)), "3FF0000000000000"),       # the tie: to even
+    list(paste0("x", midpoint, zeros(900), "1", zeros(50)), "3FF0000000000001"),  # zeros after it
+    # leading zeros are no significant digits, however many
+    list(paste0("x", zeros(900), "12.", zeros(400)), "4028000000000000"),
+    list(paste0("x", zeros(1000), midpoint, zeros(900), "1"), "3FF0000000000001")
   )
   for (case in long_cases) {
     label <- sprintf("%s (%d bytes)", substr(case[[1]], 1, 12), nchar(case[[1]]))

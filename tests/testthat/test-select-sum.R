@@ -267,6 +267,8 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = NA_integer_, message = paste0(k_takes(), "NA.")),
     list(k = 1.5, message = paste0(k_takes(), "1.5.")),
     list(k = 1 + 1e-15, message = paste0(k_takes(), "1.000000000000001.")),  # not "1"
+    list(k = 2.5 + 1e-14, message = paste0(k_takes(), "2.50000000000001.")),  # 15 digits
+    list(k = 3 - 2^-51, message = paste0(k_takes(), "2.9999999999999996.")),  # 17, not "3"
     list(k = c(0, 2, 2.5), message = paste0(k_takes("k[3]"), "2.5.")),
     list(k = -1, message = paste0(k_takes(), "-1.")),
     list(k = -Inf, message = paste0(k_takes(), "-Inf.")),
@@ -415,6 +417,9 @@ test_that("the every-order table reads x as the one-order call does, whatever x'
                      "elements x holds, not 4: x holds fewer than length(x) = 10, as its class",
                      '"calvorn_test_liar" says.'), fixed = TRUE, class = "calvorn_argument_error")
   expect_bits(select_sum(liar, 2, n = 3), 31)
+  empty_liar <- structure(numeric(), class = "calvorn_test_liar")
+  expect_error(select_sum(empty_liar, 1, n = 1), "x holds fewer than length(x) = 10", fixed = TRUE)
+  expect_bits(select_sum(empty_liar, 0, n = 0), 1)
   expect_bits(select_sum(liar, 0:3, n = 3), c(1, 10, 31, 30))
 
   # logical codes other than 0, 1 and NA (as readBin() or C code make them)
@@ -440,7 +445,7 @@ test_that("the fast path's checks and the general ones give the same verdicts an
   xs <- list(c(2, 3, 5), 2:4, c(TRUE, NA, FALSE), NULL, numeric(), "a", factor(1:2),
              matrix(c(0.5, 2, 3, 4), 2), c(a = 1, b = 2, c = 4), seq_len(80) / 7)
   ks <- list(2, 2L, 0:3, c(3, 0, 3), 0:80, c(1, NA), -1, 1.5, 1 + 1e-15, 2^31, 2147483647, NA,
-             NA_integer_, integer(), "2", TRUE, NaN, Inf, c(2, 2.5))
+             NA_integer_, integer(), "2", TRUE, NaN, Inf, c(2, 2.5), c(1.5, 2.5))
   ns <- list(NULL, 0, 2, 2L, 3, 4, 80, -1, NA, NA_real_, 2.5, 3 - 1e-15, c(1, 2), "3",
              2147483648, structure(2, class = "calvorn_test_count"))
   differ <- character()

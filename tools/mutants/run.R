@@ -98,9 +98,9 @@ objects_of_header <- function(header) {
   sub("\\.cpp$", ".o", cpps)
 }
 
-run <- function(command, args, timeout, log) {
+run <- function(command, args, timeout, log, env = character()) {
   status <- suppressWarnings(system2("timeout", c("-s", "KILL", timeout, command, args),
-                                     stdout = log, stderr = log))
+                                     stdout = log, stderr = log, env = env))
   if (is.null(status)) 0L else status
 }
 
@@ -126,6 +126,14 @@ prepare_job <- function(j) {
                    file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
     stop("job ", j, ": the pristine package does not install; see ", log)
   }
+  # the tests' fixture package, built once for every mutant's run
+  dir.create(file.path(dir, "fixture-lib"))
+  if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "-l", file.path(dir, "fixture-lib"),
+                   file.path(dir, "pkg", "tests", "testthat", "fixtures", "misbehaving")),
+          600, file.path(dir, "fixture.log")) != 0) {
+    stop("job ", j, ": the tests' fixture package does not install; see ",
+         file.path(dir, "fixture.log"))
+  }
   objects <- list.files(file.path(dir, "pkg", "src"), pattern = "\\.(o|so)$", recursive = TRUE)
   for (o in objects) {
     dir.create(file.path(dir, "pristine", dirname(o)), recursive = TRUE, showWarnings = FALSE)
@@ -139,7 +147,7 @@ suite <- function(dir, first_kernel, timeout, log) {
   owd <- setwd(file.path(dir, "pkg"))
   on.exit(setwd(owd))
   run(rscript, c(file.path(root, here, "until-failure.R"), file.path(dir, "lib"), order),
-      timeout, log)
+      timeout, log, env = paste0("CALVORN_MISBEHAVING_LIB=", file.path(dir, "fixture-lib")))
 }
 
 # One mutant in a job's copy: "killed", "survived" or "unbuilt".
@@ -193,10 +201,11 @@ results <- parallel::mclapply(seq_len(jobs), function(j) {
   progress <- file.path(dirs[[j]], "progress.tsv")
   for (i in seq_len(nrow(mine))) {
     if (sum(outcome != "unbuilt") >= shares[[j]]) break
+    began <- Sys.time()
     result <- try_mutant(dirs[[j]], mine[i, ], timeout)
     outcome[[i]] <- result
-    cat(result, mine$file[[i]], mine$line[[i]], mine$mutated[[i]], sep = "\t", file = progress,
-        append = TRUE)
+    cat(result, round(as.numeric(difftime(Sys.time(), began, units = "secs"))), mine$file[[i]],
+        mine$line[[i]], mine$mutated[[i]], sep = "\t", file = progress, append = TRUE)
     cat("\n", file = progress, append = TRUE)
   }
   cbind(mine[seq_along(outcome), , drop = FALSE], outcome = outcome)

@@ -151,7 +151,8 @@ mutate_line <- function(line, masked, language) {
     m <- matches_in("\\breturn\\s+[^;]+;", masked)
     for (i in seq_len(nrow(m))) {
       expr <- trimws(sub("^return\\s+", "", substr(masked, m$start[[i]], m$start[[i]] + m$length[[i]] - 2L)))
-      to <- if (expr == "true") "false" else if (expr == "false") "true" else if (expr == "0") "1" else "0"
+      to <- if (expr == "true") "false" else if (expr == "false") "true" else
+        if (grepl("^0(\\.0*)?$", expr)) "1" else "0"
       add("return", splice(line, m$start[[i]], m$length[[i]], paste0("return ", to, ";")))
     }
   } else {
