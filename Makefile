@@ -14,6 +14,8 @@ INSTALLED := $(LIB)/calvorn/libs/calvorn.so
 VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
 DEPS_R := r-base-dev=cmd:Rscript r-cran-testthat=R:testthat
+# the live check of the logarithms against the recursion in MPFR
+DEPS_TEST := r-cran-rmpfr=R:Rmpfr
 DEPS_BENCH := r-cran-bench=R:bench r-cran-psychotools=R:psychotools r-cran-stringi=R:stringi
 DEPS_CHECK := pandoc=cmd:pandoc qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
 	texlive-latex-recommended texlive-fonts-recommended \
@@ -22,7 +24,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test mutants vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -48,6 +50,7 @@ demo: deps $(INSTALLED)
 
 # The whole test suite against the installed package.
 test: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_TEST)
 	@$(RSCRIPT) tools/run-tests.R $(LIB) $(COUNTS)
 
 # Speed and memory against the peers named in bench/, printed as ratios.
@@ -103,6 +106,15 @@ kernel-check:
 		$$cxx -std=gnu++14 $$flags -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
 			-o build/bench/kernel-check || exit 1; \
 		build/bench/kernel-check --compare-only || exit 1; done; done
+
+# A mutation run: COUNT mutants (0: every one) drawn with SEED from src/ and
+# R/, each built and put to the suite, JOBS at once (tools/mutants/run.R).
+SEED ?= 1
+COUNT ?= 400
+JOBS ?= $(shell nproc)
+mutants: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_TEST)
+	@$(RSCRIPT) tools/mutants/run.R $(SEED) $(COUNT) $(JOBS)
 
 # man/figures/select_sum.png: time against n for select_sum, psychotools and the
 # literal recursion.

@@ -135,13 +135,15 @@ constexpr int lagged_quads_asking_cpuid_fewest_steps = 4096;
 // its lanes' widest.
 constexpr int band_vectors_most = 13;
 
-// A row of b >= 2 bands of at most G vectors has more than G (b - 1)
-// vectors, so each of its bands has at least (G + 2) / 2: 7 of pairs or
-// quads. A row of one band is as wide as the plan sends to bands: quads from
-// lagged_quads_fewest_slots, pairs past the scalar registers. No band
-// narrower than these is built.
+// A row of b >= 2 bands of at most G vectors has at least G (b - 1) + 1
+// vectors, shared out as evenly as they go, so each of its bands has at
+// least floor((G (b - 1) + 1) / b) of them, fewest at b = 2: (G + 1) / 2, 7
+// of pairs or quads, 10 of octets. A row of one band is as wide as the plan
+// sends to bands: quads from lagged_quads_fewest_slots, pairs past the
+// scalar registers. No band narrower than these is built (the static
+// assertion after plan_bands() checks every layout against them).
 CALVORN_INTERNAL constexpr int band_vectors_fewest_in_row(int most) {
-  return (most + 2) / 2;
+  return (most + 1) / 2;
 }
 
 // Lagged lanes (band_engine.h), as against lanes in lockstep. A row of one
@@ -259,13 +261,33 @@ CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
 // have vectors + 1 vectors, the others `vectors`; the top band holds what
 // is left of the slots, its last vectors perhaps in part (and a row of one
 // band narrower than the plan sends to bands has the fewest vectors built).
-CALVORN_INTERNAL inline BandLayout plan_bands(int lanes, bool by_order, int width) {
-  const int total =
-      std::max((width + lanes - 1) / lanes, band_vectors_fewest(lanes, by_order));
+CALVORN_INTERNAL constexpr BandLayout plan_bands(int lanes, bool by_order, int width) {
+  const int fewest = band_vectors_fewest(lanes, by_order);
+  const int total = (width + lanes - 1) / lanes > fewest ? (width + lanes - 1) / lanes : fewest;
   const int most = lane_tuning(lanes).most_band_vectors;
   const int bands = (total + most - 1) / most;
   return {bands, total / bands, total % bands};
 }
+
+// Whether every layout plan_bands() can give in `lanes` lanes uses only band
+// widths the band engine builds: from band_vectors_fewest() to the lanes'
+// widest, and in a row of several bands (whose bands hand up) at least
+// band_vectors_fewest_in_row(). Rows of up to G^2 vectors are tried; past
+// them a row has b >= G bands, each of more than G - G / b >= G - 1 vectors.
+CALVORN_INTERNAL constexpr bool layouts_use_built_widths(int lanes, bool by_order) {
+  const int most = lane_tuning(lanes).most_band_vectors;
+  for (int width = 1; width <= lanes * most * most; ++width) {
+    const BandLayout layout = plan_bands(lanes, by_order, width);
+    const int widest = layout.vectors + (layout.wider > 0 ? 1 : 0);
+    if (layout.vectors < band_vectors_fewest(lanes, by_order) || widest > most) return false;
+    if (layout.bands > 1 && layout.vectors < band_vectors_fewest_in_row(most)) return false;
+  }
+  return true;
+}
+static_assert(layouts_use_built_widths(2, true) && layouts_use_built_widths(2, false) &&
+                  layouts_use_built_widths(4, true) && layouts_use_built_widths(4, false) &&
+                  layouts_use_built_widths(8, true) && layouts_use_built_widths(8, false),
+              "every band of every layout is of a width the band engine builds");
 
 // Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
 // only those bands are built with lagged lanes.

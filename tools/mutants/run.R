@@ -113,11 +113,12 @@ prepare_job <- function(j) {
   dir <- file.path(root, "build", "mutants", paste0("job-", j))
   unlink(dir, recursive = TRUE)
   dir.create(file.path(dir, "lib"), recursive = TRUE)
-  tracked <- system2("git", c("ls-files", "DESCRIPTION", "NAMESPACE", "R", "src", "man",
-                              "demo", "inst", "tests", "vignettes", "bench", "build/vignette.rds"),
-                     stdout = TRUE)
-  tracked <- c(tracked, list.files("tests", recursive = TRUE, full.names = TRUE))
-  for (f in unique(tracked[file.exists(tracked)])) {
+  # the working tree as it is, without its objects
+  files <- c("DESCRIPTION", "NAMESPACE", "build/vignette.rds",
+             list.files(c("R", "src", "man", "demo", "inst", "tests", "vignettes", "bench"),
+                        recursive = TRUE, full.names = TRUE))
+  files <- files[file.exists(files) & !grepl("\\.(o|so|dll)$", files)]
+  for (f in files) {
     dir.create(file.path(dir, "pkg", dirname(f)), recursive = TRUE, showWarnings = FALSE)
     file.copy(f, file.path(dir, "pkg", f), copy.date = TRUE)
   }
