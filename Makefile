@@ -24,7 +24,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test mutants vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test mutants thresholds vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -115,6 +115,11 @@ JOBS ?= $(shell nproc)
 mutants: deps $(INSTALLED)
 	@tools/install-deps.sh $(DEPS_TEST)
 	@$(RSCRIPT) tools/mutants/run.R $(SEED) $(COUNT) $(JOBS)
+
+# Every threshold of the sum's plan moved to each neighbouring value: the
+# kernel check must find no sum changed, or a static assertion refuse the build.
+thresholds:
+	@tools/check-thresholds.sh
 
 # man/figures/select_sum.png: time against n for select_sum, psychotools and the
 # literal recursion.

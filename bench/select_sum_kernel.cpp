@@ -411,13 +411,14 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
 // would form 0 * Inf, a NaN where the sum is +Inf. Positive elements near 1
 // (of mixed signs, the table itself meets Inf - Inf and the sum is a NaN
 // either way) with one infinity, or one NaN, in the first steps of the
-// lowest band or of a band above it (bands hold up to 52 slots), over every
+// lowest band or of a band above it (bands hold up to 52 slots of quads, 160
+// of octets), at each place of all_finite()'s four running sums, over every
 // k by order at which rows are banded.
 int compare_ramps_with_specials(const std::vector<double>& x) {
   int mismatches = 0, compared = 0;
   for (double special : {std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()})
-    for (int at : {0, 3, 20, 60, 120}) {
+    for (int at : {0, 1, 2, 3, 20, 61, 122}) {
       std::vector<double> y(x);
       y[at] = special;
       for (int n : {300, 700})

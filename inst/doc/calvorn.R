@@ -40,6 +40,66 @@ round(head(beta_hat), 4)
 reference <- psychotools::raschmodel(resp)
 max(abs(beta_hat[-1] - coef(reference)))
 
+## ----many-data----------------------------------------------------------------
+set.seed(3)
+n_items <- 600
+beta_true <- seq(-4, 4, length.out = n_items)
+theta <- rnorm(3000, sd = 1.5)
+resp_many <- 1 * (outer(theta, beta_true, "-") > rlogis(3000 * n_items))
+resp_many <- resp_many[rowSums(resp_many) > 0 & rowSums(resp_many) < n_items, ]
+dim(resp_many)
+
+## ----many-overflow------------------------------------------------------------
+gamma <- select_sum(exp(-beta_true), 0:n_items)
+sum(is.infinite(gamma))
+
+## ----many-log-----------------------------------------------------------------
+log_gamma <- select_sum(exp(-beta_true), 0:n_items, log = TRUE)
+range(log_gamma)
+
+## ----many-fit-----------------------------------------------------------------
+scores_many <- rowSums(resp_many)
+totals_many <- colSums(resp_many)
+counts_many <- tabulate(scores_many, nbins = n_items)
+
+solved_given_score <- function(eps, log_gamma) {
+  n <- length(eps)
+  ratio <- exp(log_gamma[-(n + 1)] - log_gamma[-1])  # gamma[r - 1] / gamma[r]
+  P <- matrix(1, n, n)
+  p <- rep(1, n)
+  for (r in n:2) {  # downwards from P(n) = 1
+    p <- 1 - p / (eps * ratio[r])
+    P[r - 1, ] <- p
+  }
+  p <- numeric(n)
+  low <- rep(TRUE, n)
+  for (r in 1:n) {  # upwards from P(0) = 0, while P stays at most 1/2
+    p <- eps * ratio[r] * (1 - p)
+    low <- low & p <= 0.5
+    P[r, low] <- p[low]
+  }
+  P
+}
+negative_loglik_many <- function(beta_rest) {
+  beta <- c(0, beta_rest)
+  log_gamma <- select_sum(exp(-beta), 0:n_items, log = TRUE)
+  sum(totals_many * beta) + sum(counts_many * log_gamma[-1])
+}
+gradient_many <- function(beta_rest) {
+  beta <- c(0, beta_rest)
+  eps <- exp(-beta)
+  log_gamma <- select_sum(eps, 0:n_items, log = TRUE)
+  (totals_many - colSums(counts_many * solved_given_score(eps, log_gamma)))[-1]
+}
+fit_many <- optim(rep(0, n_items - 1), negative_loglik_many, gradient_many,
+                  method = "L-BFGS-B", control = list(factr = 1e3, maxit = 1000))
+fit_many$convergence
+
+## ----many-recovery------------------------------------------------------------
+estimate <- c(0, fit_many$par)
+error <- (estimate - mean(estimate)) - (beta_true - mean(beta_true))
+c(rmse = sqrt(mean(error^2)), largest = max(abs(error)))
+
 ## ----products-----------------------------------------------------------------
 x <- c(1e308, 10, 0.1)
 prod(x)   # 1e308 on most x86-64 builds, Inf where long double is double

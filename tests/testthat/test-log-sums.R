@@ -51,6 +51,7 @@ test_that("a live MPFR recursion agrees, over 1200 values with zeros", {
 })
 
 test_that("log = TRUE keeps the rules of the plain sums", {
+  just_below_powers <- c(2^1000 * (1 - 2^-53), 3, 2^-1000 * (1 - 2^-53))
   cases <- list(
     # x, k, n, what log = TRUE gives
     list(c(2, 3, 5), 0:4, 3, log(c(1, 10, 31, 30, 0)), "small sums are log() of them"),
@@ -63,7 +64,9 @@ test_that("log = TRUE keeps the rules of the plain sums", {
     list(c(1e300, 1e300, 1e300), 3, 3, 3 * log(1e300), "no overflow to Inf"),
     list(c(Inf, 1, 2), 1:2, 3, c(Inf, Inf), "an infinite element makes infinite sums"),
     list(1:10, 0:10, 10, log(select_sum(1:10, 0:10)), "integers as the native call reads them"),
-    list(c(TRUE, NA, TRUE), 1, 1, 0, "logicals, NA past n")
+    list(c(TRUE, NA, TRUE), 1, 1, 0, "logicals, NA past n"),
+    list(just_below_powers, 0:3, 3, log(select_sum(just_below_powers, 0:3)),
+         "elements just below a power of two, whose log2() rounds up")
   )
   for (case in cases) {
     got <- select_sum(case[[1]], case[[2]], case[[3]], log = TRUE)

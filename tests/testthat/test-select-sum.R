@@ -374,6 +374,11 @@ test_that("every order from one table has the bits of the scalar calls, on both 
   expect_bits(select_sum(x, c(0, 7, 3993, 4000)), scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
   expect_bits(muffle_overflow(select_sum(x, 0:4000))[c(1, 8, 3994, 4001)],
               scalar(x, c(0L, 7L, 3993L, 4000L), 4000L))
+  # the table past its top order: every order but the three highest of 300
+  y <- x[1:300]
+  expect_true(calvorn:::table_costs_less(0:297, 300))
+  expect_bits(muffle_overflow(select_sum(y, 0:297))[c(1, 2, 151, 297, 298)],
+              scalar(y, c(0L, 1L, 150L, 296L, 297L), 300L))
 })
 
 test_that("long vectors: the default n names the limit, an explicit n in range works", {
