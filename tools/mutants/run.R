@@ -6,7 +6,7 @@
 #   COUNT  mutants to count, drawn with SEED from every site; 0 for every site
 #   JOBS   mutants built and tested at once (each in a copy of the sources)
 #
-# Each job has its own copy of the package in build/mutants/job-N, built and
+# Each job has its own copy of the package in build/mutants/seed-S/job-N, built and
 # installed once. A mutant changes one line there: R CMD INSTALL rebuilds only
 # the objects it touches (a header's dependants are removed first), and the
 # pristine objects are put back afterwards, dates and all, so the next mutant
@@ -110,7 +110,7 @@ dir.create("build/mutants", recursive = TRUE, showWarnings = FALSE)
 
 # A job's copy of the package, built and installed, its objects saved.
 prepare_job <- function(j) {
-  dir <- file.path(root, "build", "mutants", paste0("job-", j))
+  dir <- file.path(root, "build", "mutants", paste0("seed-", seed), paste0("job-", j))
   unlink(dir, recursive = TRUE)
   dir.create(file.path(dir, "lib"), recursive = TRUE)
   # the working tree as it is, without its objects
