@@ -13,21 +13,27 @@ literal_select <- function(k, n, x) {
   b * t + a
 }
 
+# Item difficulties about 1.7 logits keep the sum of order n / 2 and every
+# partial sum on the way within a double's range up to n = 4000 (past that
+# no difficulties do), so every sum timed is one a user keeps.
+difficulties <- function(n) 1.7 + 0.1 * rnorm(n)
+
 set.seed(3)
-sizes <- round(10^seq(log10(4), 4, length.out = 22))
+sizes <- round(10^seq(log10(4), log10(4000), length.out = 20))
 sizes <- unique(sizes + sizes %% 2)  # even, so k = n / 2 is whole
 ours <- vapply(sizes, function(n) {
-  x <- exp(-rnorm(n))
+  x <- exp(-difficulties(n))
+  stopifnot(is.finite(select_sum(x, n / 2)), select_sum(x, n / 2) > 0)
   median_of(function() select_sum(x, n / 2), max_iterations = 1000)
 }, 0)
 psycho <- vapply(sizes, function(n) {
-  beta <- rnorm(n)
+  beta <- difficulties(n)
   median_of(function() psychotools::elementary_symmetric_functions(beta, order = 0L),
             max_iterations = 1000)
 }, 0)
 recursion_sizes <- sizes[sizes <= 18]
 recursion <- vapply(recursion_sizes, function(n) {
-  x <- exp(-rnorm(n))
+  x <- exp(-difficulties(n))
   median_of(function() literal_select(n / 2, n, x), min_iterations = 3, max_iterations = 1000)
 }, 0)
 
@@ -45,8 +51,8 @@ plot(sizes, psycho, log = "xy", type = "b", pch = 17, col = "darkorange3", ylim 
 seconds <- 10^(-6:0)
 axis(2, at = seconds, las = 1, cex.axis = 0.9,
      labels = c("1 \u00b5s", "10 \u00b5s", "100 \u00b5s", "1 ms", "10 ms", "100 ms", "1 s"))
-axis(1, at = c(4, 10, 30, 100, 300, 1000, 3000, 10000), cex.axis = 0.9,
-     labels = c("4", "10", "30", "100", "300", "1000", "3000", "10 000"))
+axis(1, at = c(4, 10, 30, 100, 300, 1000, 4000), cex.axis = 0.9,
+     labels = c("4", "10", "30", "100", "300", "1000", "4000"))
 box()
 mtext("median time per call", side = 2, line = 3.8)
 lines(sizes, ours, type = "b", pch = 19, col = "navy")
