@@ -101,7 +101,8 @@ bench-kernel-ab: | deps
 kernel-check:
 	@tools/install-deps.sh $(DEPS_CLANG)
 	@mkdir -p build/bench
-	@for cxx in g++ clang++; do for flags in "-O2" "-O2 -ffp-contract=fast -mfma"; do \
+	@for cxx in g++ clang++; do for flags in "-O2" "-O2 -ffp-contract=fast -mfma" \
+		"-O2 -ffp-contract=fast -mfma -DCALVORN_PORTABLE_LANES -Wno-psabi"; do \
 		echo "$$cxx $$flags:"; \
 		$$cxx -std=gnu++14 $$flags -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
 			-o build/bench/kernel-check || exit 1; \

@@ -20,6 +20,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+// The floors in AVX2 and AVX-512 registers, but not in the build over
+// portable vectors (CALVORN_PORTABLE_LANES), which only compares.
+#if defined(__x86_64__) && !defined(CALVORN_PORTABLE_LANES)
+#define CALVORN_BENCH_X86_FLOORS 1
+#endif
 
 #include "sum/cpu_features.h"
 #include "pin_processor.h"
@@ -111,7 +116,7 @@ double run_store_only(void* state) {
 // lane. The add latency: one chain of dependent adds, the least a step of a
 // row held in registers can take (it adds each slot to the product of the
 // slot below).
-#if defined(__x86_64__)
+#if defined(CALVORN_BENCH_X86_FLOORS)
 __attribute__((target("avx2"))) double compute_bound_run(long long rounds) {
   typedef double quad __attribute__((vector_size(32)));
   quad v[12];
@@ -191,7 +196,7 @@ Floors measure_floors() {
   const long long rounds = 2000000;
   volatile double sink = 0;
   double best_compute = 1e30, best_512 = 1e30, best_latency = 1e30, best_chain = 1e30;
-#if defined(__x86_64__)
+#if defined(CALVORN_BENCH_X86_FLOORS)
   const bool has_512 = calvorn::cpu_vectors().avx512f;
 #endif
   for (int r = 0; r < 7; ++r) {
@@ -199,7 +204,7 @@ Floors measure_floors() {
     sink = compute_bound_run(rounds);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best_compute = std::min(best_compute, took.count());
-#if defined(__x86_64__)
+#if defined(CALVORN_BENCH_X86_FLOORS)
     if (has_512) {
       start = std::chrono::steady_clock::now();
       sink = compute_bound_512_run(rounds / 2);
@@ -217,7 +222,7 @@ Floors measure_floors() {
     best_chain = std::min(best_chain, took.count());
   }
   (void)sink;
-#if defined(__x86_64__)
+#if defined(CALVORN_BENCH_X86_FLOORS)
   const double compute_512 =
       has_512 ? best_512 / (double(rounds / 2) * compute_bound_512_lanes) * 1e9 : 0.0;
 #else
@@ -463,7 +468,7 @@ int check_plan_takes_only_what_the_cpu_has() {
 // is not listed), against the library's own question; 0 where they agree or
 // where there is no such list.
 int check_cpu_answer_against_the_system() {
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__linux__) && defined(__x86_64__) && !defined(CALVORN_PORTABLE_LANES)
   std::FILE* info = std::fopen("/proc/cpuinfo", "r");
   if (info == nullptr) return 0;
   char line[8192];
@@ -536,10 +541,16 @@ int main(int argc, char** argv) {
   mismatches += check_plan_takes_only_what_the_cpu_has();
   mismatches += check_cpu_answer_against_the_system();
   const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
+#if defined(CALVORN_PORTABLE_LANES)
+  (void)cpu;
+  std::printf("portable lanes: pairs, quads and octets in the compiler's generic vectors"
+              " ran in every comparison above\n");
+#else
   std::printf("%s\n", cpu.avx512f ? "AVX-512F here: the octets ran in every comparison above"
                        : cpu.avx2 ? "no AVX-512F here: the octets are built but could not run;"
                                     " the quads ran"
                                   : "no AVX2 here: only the pairs ran");
+#endif
   // A poll that says stop ends the sum at once, leaving the result alone.
   for (int k : {5, 30, 1500}) {
     double got = 42.0;

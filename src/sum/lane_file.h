@@ -21,7 +21,11 @@
 #include "sum_plan.h"
 
 #define CALVORN_PRAGMA(text) _Pragma(#text)
-#if defined(__clang__)
+#if defined(CALVORN_PORTABLE_LANES)
+// portable vectors: no instruction set of their own
+#define CALVORN_ISA_BEGIN(isa)
+#define CALVORN_ISA_END
+#elif defined(__clang__)
 #define CALVORN_ISA_BEGIN(isa) \
   CALVORN_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
 #define CALVORN_ISA_END CALVORN_PRAGMA(clang attribute pop)

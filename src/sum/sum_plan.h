@@ -20,7 +20,10 @@
 // Bands of AVX2 quads are built on x86-64, but not on Windows: gcc there
 // cannot promise the 32-byte stack alignment that AVX spills assume (GCC bug
 // 54412), so it keeps the pairs.
-#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(__x86_64__) && !defined(_WIN32)
+// The kernel check builds both a second time over portable vectors
+// (CALVORN_PORTABLE_LANES, rounded.h), on every processor.
+#if defined(CALVORN_HAVE_BAND_SWEEP) && \
+    (defined(CALVORN_PORTABLE_LANES) || (defined(__x86_64__) && !defined(_WIN32)))
 #define CALVORN_HAVE_AVX2_ROWS 1
 // And bands of AVX-512 octets, for the same reason not on Windows.
 #define CALVORN_HAVE_AVX512_ROWS 1

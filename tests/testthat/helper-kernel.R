@@ -46,14 +46,21 @@ start_kernel_check <- function() {
   dir.create(cache, recursive = TRUE, showWarnings = FALSE)
   work <- tempfile("kernel-check-")
   dir.create(work)
-  binary <- file.path(work, "kernel-check")
-  script <- paste(
-    cxx, flags, "-I", shQuote(file.path(root, "src")), paste(shQuote(sources), collapse = " "),
-    "-o", shQuote(binary), ">", shQuote(file.path(work, "report")), "2>&1",
-    "&&", shQuote(binary), "--compare-only", ">>", shQuote(file.path(work, "report")), "2>&1;",
-    "echo $? >", shQuote(file.path(work, "status.tmp")), "&&",
-    "mv", shQuote(file.path(work, "status.tmp")), shQuote(file.path(work, "status")))
-  system(paste("(", script, ") &"), wait = TRUE)
+  # Twice: as R builds the library, and over portable vectors, so that the
+  # quads' and octets' logic is compared on every processor.
+  for (build in c("native", "portable")) {
+    binary <- file.path(work, build)
+    report <- file.path(work, paste0(build, ".report"))
+    status <- file.path(work, paste0(build, ".status"))
+    defines <- if (build == "portable") "-DCALVORN_PORTABLE_LANES -Wno-psabi" else ""
+    script <- paste(
+      cxx, flags, defines, "-I", shQuote(file.path(root, "src")),
+      paste(shQuote(sources), collapse = " "), "-o", shQuote(binary), ">", shQuote(report),
+      "2>&1", "&&", shQuote(binary), "--compare-only", ">>", shQuote(report), "2>&1;",
+      "echo $? >", shQuote(paste0(status, ".tmp")), "&&",
+      "mv", shQuote(paste0(status, ".tmp")), shQuote(status))
+    system(paste("(", script, ") &"), wait = TRUE)
+  }
   list(work = work, passed = passed)
 }
 
