@@ -31,6 +31,10 @@ scan_cases <- list(
   list("a1b", msg_end, NA_real_),
   list("a1b2", msg_end, NA_real_),                         # a second numeric part
   list("x1-", msg_end, NA_real_),
+  list("x1:", msg_end, NA_real_),                          # ':' and '/' border the digits
+  list("x1/", msg_end, NA_real_),
+  list(c("x:1", "x:2"), "x:", c(1, 2)),
+  list(c("x/9", "x/0"), "x/", c(9, 0)),
   list(c("a1", "b2"), msg_stem, NA_real_),
   list(c("a1", "ab2"), msg_stem, NA_real_),
   list(c("ab1", "a2"), msg_stem, NA_real_),
@@ -203,6 +207,8 @@ test_that("other everyday forms of names are taken as a user expects", {
     list(names = list("x1", c("x2", "x3")),
          message = "scan_varname(): `names[[2]]` must be a single name, not 2 values."),
     list(names = list("x1", list("x2")),
+         message = 'scan_varname(): `names[[2]]` must be a single name, not of type "list".'),
+    list(names = list("x1", list("x2", "x3")),
          message = 'scan_varname(): `names[[2]]` must be a single name, not of type "list".'),
     list(names = sum,
          message = 'scan_varname(): `names` must be a character vector, not of type "builtin".'),

@@ -349,6 +349,8 @@ test_that("every order from one table has the bits of the scalar calls, on both 
     "awkward doubles" = awkward_doubles(60, specials = c(0, -0, -1, Inf, -Inf)),
     "NA before NaN" = c(runif(20), NA, NaN, runif(10)),
     "NaN before NA" = c(runif(20), NaN, NA, 3),
+    "NA before NaN, past 60 elements" = c(runif(70), NA, NaN, runif(10)),
+    "NaN before NA, past 60 elements" = c(runif(70), NaN, NA, runif(10)),
     "a NaN made before an NA past n" = c(Inf, -Inf, NA, 1),
     "the first NA at x[n]" = c(runif(7), NA),
     "0 and infinities" = c(1, Inf, 0, 2, -Inf, 3),
