@@ -124,6 +124,13 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   }
   # a caller in a loop muffles it by its class
   expect_silent(muffle_overflow(select_sum(x, 500)))
+  # nothing to say of finite sums, on any path: one order, with n or without,
+  # several by native calls, every order from the table
+  y <- runif(100, 0.5, 1.5)
+  expect_silent(select_sum(y, 50))
+  expect_silent(select_sum(y, 50, n = 80))
+  expect_silent(select_sum(y, c(3, 50)))
+  expect_silent(select_sum(y, 0:100))
   # nothing to say when an element is infinite, or with log = TRUE
   expect_silent(select_sum(c(Inf, x), 2))
   expect_silent(select_sum(c(x, Inf), 500))
