@@ -417,17 +417,18 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
 // (of mixed signs, the table itself meets Inf - Inf and the sum is a NaN
 // either way) with one infinity, or one NaN, in the first steps of the
 // lowest band or of a band above it (bands hold up to 52 slots of quads, 160
-// of octets), at each place of all_finite()'s four running sums, over every
-// k by order at which rows are banded.
+// of octets: k up to 340 has three bands of octets), at each place of
+// all_finite()'s four running sums, over every k by order at which rows are
+// banded.
 int compare_ramps_with_specials(const std::vector<double>& x) {
   int mismatches = 0, compared = 0;
   for (double special : {std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()})
-    for (int at : {0, 1, 2, 3, 20, 61, 122}) {
+    for (int at : {0, 1, 2, 3, 20, 61, 122, 170, 251}) {
       std::vector<double> y(x);
       y[at] = special;
       for (int n : {300, 700})
-        for (int k = 9; k <= 160; ++k) {
+        for (int k = 9; k <= (n == 300 ? 149 : 340); k += (k < 160 ? 1 : 3)) {
           ++compared;
           if (!agrees_with_table(y, k, n, "one infinity or NaN in a ramp") && ++mismatches >= 5)
             return mismatches;
