@@ -18,7 +18,9 @@ cat("select_sum(x, 0:n) against psychotools (C engine), every order of n values,
 cat(sprintf("%6s %12s %12s %8s %10s\n", "n", "select_sum", "psychotools", "ratio", "same bits"))
 for (n in c(10, 24, 50, 100, 300, 1000, 4000)) {
   set.seed(n)
-  beta <- rnorm(n)  # item difficulties, as psychotools takes them
+  # item difficulties, as psychotools takes them, about 1.7 logits: every
+  # sum of up to 4000 items stays within a double's range
+  beta <- 1.7 + 0.1 * rnorm(n)
   eps <- exp(-beta)
   orders <- 0:n
   ours <- function() select_sum(eps, orders)
