@@ -19,7 +19,8 @@ DEPS_TEST := r-cran-rmpfr=R:Rmpfr
 DEPS_BENCH := r-cran-bench=R:bench r-cran-psychotools=R:psychotools r-cran-stringi=R:stringi
 DEPS_CHECK := pandoc=cmd:pandoc qpdf=cmd:qpdf tidy=cmd:tidy texlive-latex-base=cmd:pdflatex \
 	texlive-latex-recommended texlive-fonts-recommended \
-	r-cran-knitr=R:knitr r-cran-rmarkdown=R:rmarkdown r-cran-psychotools=R:psychotools
+	r-cran-knitr=R:knitr r-cran-rmarkdown=R:rmarkdown r-cran-psychotools=R:psychotools \
+	r-cran-rmpfr=R:Rmpfr
 DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)

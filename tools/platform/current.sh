@@ -18,7 +18,7 @@ fail() {
 # and knitr, rmarkdown and psychotools what the vignette is built with.
 packages=r-base-dev,r-cran-testthat,r-cran-v8,clang,pandoc,qpdf,tidy,texlive-latex-base
 packages=$packages,texlive-latex-recommended,texlive-fonts-recommended
-packages=$packages,r-cran-knitr,r-cran-rmarkdown,r-cran-psychotools
+packages=$packages,r-cran-knitr,r-cran-rmarkdown,r-cran-psychotools,r-cran-rmpfr
 root=$("$here/rootfs.sh" trixie amd64 "$packages") || fail "no trixie root file system"
 # A fresh directory of its own, so runs at the same time never meet.
 work=$(mktemp -d "$root/calvorn.XXXXXX")
