@@ -8,6 +8,12 @@
 #include "r/r_jump.h"
 #include "visibility.h"
 
+// The library's sum for C and C++ callers that hold an R vector, beside the
+// .Call entry Rf_select: a plain function of (k, n, x) under its ordinary
+// mangled name, which other native code can link against and call without
+// making R objects for k and n. Rf_select does not call it (it reads k and n
+// from their vectors and calls select_of_vector()); both give the same bits.
+//
 // e(k, n) over the vector x, defined by the recursion
 //   e(0, n) = 1,  e(k, n) = 0 for k > n,
 //   e(k, n) = fl(fl(e(k-1, n-1) * x[n-1]) + e(k, n-1))
