@@ -139,6 +139,7 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   expect_silent(select_sum(y, 0:100))
   # nothing to say when an element is infinite, or with log = TRUE
   expect_silent(select_sum(c(Inf, x), 2))
+  expect_silent(select_sum(Inf, 1))  # a piece of one element is read too
   expect_silent(select_sum(c(x, Inf), 500))
   expect_silent(select_sum(x, 500, log = TRUE))
 })

@@ -392,6 +392,9 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
                      "use that many or fewer."), fixed = TRUE)
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
   expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
+  # a length n can still count names its length in the message
+  expect_error(select_sum(1:(2^31 - 1), 1, n = -1),
+               "from 0 to length(x) = 2147483647, not -1.", fixed = TRUE)
   expect_error(select_sum(long, 1, n = 2^31),
                paste("select_sum(): `n` must be a single whole number from 0 to 2147483647",
                      "(n is a 32-bit integer), not 2147483648."),
@@ -452,7 +455,7 @@ test_that("the fast path's checks and the general ones give the same verdicts an
   xs <- list(c(2, 3, 5), 2:4, c(TRUE, NA, FALSE), NULL, numeric(), "a", factor(1:2),
              matrix(c(0.5, 2, 3, 4), 2), c(a = 1, b = 2, c = 4), seq_len(80) / 7)
   ks <- list(2, 2L, 0:3, c(3, 0, 3), 0:80, c(1, NA), -1, 1.5, 1 + 1e-15, 2^31, 2147483647, NA,
-             NA_integer_, integer(), "2", TRUE, NaN, Inf, c(2, 2.5), c(1.5, 2.5))
+             NA_integer_, integer(), "2", TRUE, NaN, Inf, c(2, 2.5), c(1.5, 2.5), c(1, 2^31))
   ns <- list(NULL, 0, 2, 2L, 3, 4, 80, -1, NA, NA_real_, 2.5, 3 - 1e-15, c(1, 2), "3",
              2147483648, structure(2, class = "calvorn_test_count"))
   differ <- character()
