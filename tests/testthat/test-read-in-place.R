@@ -74,6 +74,12 @@ test_that("a deferred character vector is read element by element, not made whol
   expect_lt(bytes, 16 * 2^20)
 })
 
+test_that("other types reach the native routines through R's coercion", {
+  expect_bits(suppressWarnings(native("Rf_mumul", c("2", "3"))), 6)
+  expect_bits(suppressWarnings(native("Rf_mumul", c("2", "a"))), NA_real_)
+  expect_bits(native("Rf_select", 2L, 3L, c("2", "3", "5")), 31)
+})
+
 test_that("vectors longer than a part read at once keep their content and rules past it", {
   # The product reads 2^22 elements at a time in place, and a sum read by
   # region 2048 at a time: content that differs along the vector, and the

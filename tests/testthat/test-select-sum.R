@@ -353,6 +353,7 @@ test_that("every order from one table has the bits of the scalar calls, on both 
     "NaN before NA, past 60 elements" = c(runif(70), NaN, NA, runif(10)),
     "a NaN made before an NA past n" = c(Inf, -Inf, NA, 1),
     "the first NA at x[n]" = c(runif(7), NA),
+    "integers, the first NA at x[n]" = c(3L, 1L, 4L, 1L, 5L, 2L, 6L, NA),
     "0 and infinities" = c(1, Inf, 0, 2, -Inf, 3),
     "integers with NA" = sample(c(-3:3, NA), 40, replace = TRUE),
     "logicals" = c(TRUE, FALSE, NA, TRUE),
