@@ -140,6 +140,7 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   # nothing to say when an element is infinite, or with log = TRUE
   expect_silent(select_sum(c(Inf, x), 2))
   expect_silent(select_sum(Inf, 1))  # a piece of one element is read too
+  expect_silent(select_sum(c(rep(1, 2^20 - 1), Inf, 1), 2))  # the last of a piece of 2^20
   expect_silent(select_sum(c(x, Inf), 500))
   expect_silent(select_sum(x, 500, log = TRUE))
 })
