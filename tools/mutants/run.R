@@ -64,6 +64,20 @@ if (length(stale) > 0) {
 pool <- sites[!equivalent, , drop = FALSE]
 set.seed(seed)
 pool <- pool[if (count > 0) sample(nrow(pool)) else seq_len(nrow(pool)), , drop = FALSE]
+# CALVORN_MUTANTS_FROM names a file of mutants to run again (tab-separated:
+# file, line as it reads, line as mutated), such as an earlier run's
+# survivors, matched by their text; COUNT is then ignored.
+again <- Sys.getenv("CALVORN_MUTANTS_FROM")
+if (nzchar(again)) {
+  wanted <- read.delim(again, header = FALSE, quote = "", stringsAsFactors = FALSE,
+                       col.names = c("file", "original", "mutated"))
+  keys <- function(d) paste(d$file, trimws(d$original), trimws(d$mutated), sep = "\r")
+  pool <- pool[keys(pool) %in% keys(wanted), , drop = FALSE]
+  pool <- pool[!duplicated(keys(pool)), , drop = FALSE]
+  count <- nrow(pool)
+  cat(sprintf("running again %d of the %d mutants listed (the rest are listed as equivalent now)\n",
+              count, nrow(wanted)))
+}
 if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
 
 root <- normalizePath(".")
