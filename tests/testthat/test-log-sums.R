@@ -137,6 +137,7 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   expect_silent(select_sum(y, 50, n = 80))
   expect_silent(select_sum(y, c(3, 50)))
   expect_silent(select_sum(y, 0:100))
+  expect_silent(select_sum(c(y, y, y), 0:297))  # the table past its top order
   # nothing to say when an element is infinite, or with log = TRUE
   expect_silent(select_sum(c(Inf, x), 2))
   expect_silent(select_sum(Inf, 1))  # a piece of one element is read too
