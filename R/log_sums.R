@@ -106,11 +106,7 @@ log_orders <- function(x, k, n) {
   out <- rep(-Inf, length(k))  # an order above n: log(0)
   within <- k <= n
   out[within] <- logs[k[within] + 1]
-  if (anyNA(out)) {
-    first <- match(TRUE, is.na(x))
-    out[is.na(out)] <- if (is.na(first)) NaN else x[[first]]
-  }
-  out
+  sums_not_a_number(out, x)
 }
 
 # log(m * 2^p): where the value is a normal double, the logarithm of that

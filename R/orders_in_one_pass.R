@@ -59,9 +59,15 @@ orders_in_one_pass <- function(x, k, n) {
   }
   sums <- e[k + 1]
   if (above_n) sums[k > n] <- 0
+  sums_not_a_number(sums, x)
+}
+
+# The sums with the native routine's rule for one that is not a number: the
+# first NA or NaN of x (the elements read), as it is, or NaN when none is.
+sums_not_a_number <- function(sums, x) {
   if (anyNA(sums)) {
     first <- match(TRUE, is.na(x))
-    sums[is.na(sums)] <- if (is.na(first)) NaN else as.double(x[[first]])
+    sums[is.na(sums)] <- if (is.na(first)) NaN else x[[first]]
   }
   sums
 }
