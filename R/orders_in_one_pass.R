@@ -38,7 +38,6 @@ table_costs_less <- function(k, n) {
 # with the native routine's rule for a sum that is not a number: the first
 # element of x[1..n] that is NA or NaN, as it is, or NaN when none is.
 orders_in_one_pass <- function(x, k, n) {
-  n <- as.double(n)
   # x's own first n elements as the native routine reads them: .subset()
   # calls no method of x's class (no `[` or `[[` of its own), and as.double()
   # converts a logical's codes as R's coercion does, NA to NA_real_ and any

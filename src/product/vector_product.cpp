@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "poll_counter.h"
 #include "product.h"
 #include "r/vector_regions.h"
 
@@ -21,7 +22,7 @@ double product_of_vector(SEXP x, PendingJump* jump) {
   double doubles[region_length];
   int integers[region_length];
   double running = 1.0;
-  long long since_poll = 0;
+  PollCounter polls(work_between_polls);
   for (R_xlen_t first = 0; first < length;) {
     const int count = static_cast<int>(std::min(part, length - first));
     running = v.is_double ? product_of_doubles(double_region(v, first, count, doubles),
@@ -31,10 +32,7 @@ double product_of_vector(SEXP x, PendingJump* jump) {
     // A NaN product stays the NaN it is: the first one met, already found.
     if (std::isnan(running)) return running;
     first += count;
-    if ((since_poll += count) >= work_between_polls && first < length) {
-      since_poll = 0;
-      if (!no_interrupt(jump)) return running;
-    }
+    if (polls.due_after(count) && first < length && !no_interrupt(jump)) return running;
   }
   return running;
 }

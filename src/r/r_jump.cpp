@@ -38,7 +38,7 @@ bool call_into_r(PendingJump* jump, void (*fn)(void*), void* data) {
   if (setjmp(back) != 0) {
     // R has restored its protection stack to where R_UnwindProtect began,
     // with the token on top.
-    Rf_unprotect(1);  // token
+    Rf_unprotect(1);  // the token, before the jump is sent on
     jump->token = token;
     return false;
   }

@@ -51,7 +51,7 @@ const double* double_region(const NumericVector& x, R_xlen_t first, int count,
 }
 
 const int* integer_region(const NumericVector& x, R_xlen_t first, int count,
-                          int* buffer) {
+                          int (&buffer)[region_length]) {
   if (TYPEOF(x.vector) == LGLSXP)
     return region_of(x.integers, x.vector, first, count, buffer, LOGICAL_GET_REGION,
                      LOGICAL_ELT);

@@ -38,11 +38,13 @@ CALVORN_INTERNAL NumericVector numeric_vector(SEXP x);
 
 // x[first..first+count) in the vector's own type, count <= region_length:
 // where they lie, or copied into buffer. May call an ALTREP method, that is
-// R code, when the vector has no pointer.
+// R code, when the vector has no pointer. The integers' buffer is a region's
+// by its type, so that no caller can hand in a shorter one (the doubles' may
+// be any caller's array of count or more).
 CALVORN_INTERNAL const double* double_region(const NumericVector& x, R_xlen_t first,
                                              int count, double* buffer);
 CALVORN_INTERNAL const int* integer_region(const NumericVector& x, R_xlen_t first,
-                                           int count, int* buffer);
+                                           int count, int (&buffer)[region_length]);
 
 // The same elements as doubles in out[0..count), converted as
 // Rf_coerceVector converts them.

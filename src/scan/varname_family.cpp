@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "poll_counter.h"
+
 namespace calvorn {
 namespace {
 
@@ -69,32 +71,28 @@ FamilyScan scan_family(SEXP names, R_xlen_t count, double* values, PendingJump* 
   }
   // Work is counted as each name's bytes plus one, so a family of long names
   // polls as often as one of many short ones.
-  long long since_poll = 0;
+  PollCounter polls(work_between_polls);
   for (R_xlen_t i = 1; i < count; ++i) {
     if (strings != nullptr && i + fetch_ahead < count) {
       __builtin_prefetch(strings[i + fetch_ahead]);
       __builtin_prefetch(reinterpret_cast<const char*>(strings[i + fetch_ahead]) + 64);
     }
-    if (since_poll >= work_between_polls) {
-      since_poll = 0;
-      if (!no_interrupt(jump)) return family;
-    }
     const char* bytes = R_CHAR(strings != nullptr ? strings[i] : STRING_ELT(names, i));
-    const std::size_t plain =
-        scan_plain_member(bytes, family.stem, family.stem_length, &values[i]);
-    if (plain != 0) {
-      since_poll += static_cast<long long>(plain) + 1;
-      continue;
+    // the name's length, from the plain scan when it takes the name
+    std::size_t length = scan_plain_member(bytes, family.stem, family.stem_length, &values[i]);
+    if (length == 0) {
+      length = std::strlen(bytes);
+      const NameScan name =
+          scan_family_member(bytes, length, family.stem, family.stem_length);
+      if (name.verdict != Verdict::fits) {
+        family.verdict = name.verdict;
+        return family;
+      }
+      values[i] = name.value;
     }
-    const std::size_t length = std::strlen(bytes);
-    const NameScan name =
-        scan_family_member(bytes, length, family.stem, family.stem_length);
-    if (name.verdict != Verdict::fits) {
-      family.verdict = name.verdict;
+    if (polls.due_after(static_cast<long long>(length) + 1) && i + 1 < count &&
+        !no_interrupt(jump))
       return family;
-    }
-    values[i] = name.value;
-    since_poll += static_cast<long long>(length) + 1;
   }
   family.verdict = Verdict::fits;
   return family;

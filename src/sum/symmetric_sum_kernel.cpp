@@ -7,6 +7,7 @@
 
 #include "band_sweep.h"
 #include "cpu_features.h"
+#include "poll_counter.h"
 #include "rounded.h"
 #include "row_update.h"
 #include "sum_plan.h"
@@ -110,28 +111,26 @@ struct Elements {
 
 // Counts the work done and asks the poll after every `entries` of it.
 struct Polling {
-  explicit Polling(const StopPoll& p) : poll(p) {}
+  explicit Polling(const StopPoll& p) : poll(p), counter(p.entries) {}
   const StopPoll& poll;
-  long long since = 0;
+  PollCounter counter;
 
   // The most steps of `per_step` entries before the next poll is due.
   int steps_until_due(long long per_step) const {
     if (poll.requested == nullptr) return steps_without_limit;
-    const long long left = poll.entries - since;
     return static_cast<int>(
-        std::max(1LL, std::min<long long>(left / per_step, steps_without_limit)));
+        std::max(1LL, std::min<long long>(counter.left() / per_step, steps_without_limit)));
   }
   // The most steps of `per_step` entries in one poll's worth of work.
   int steps_per_poll(long long per_step) const {
     if (poll.requested == nullptr) return steps_without_limit;
     return static_cast<int>(
-        std::max(1LL, std::min<long long>(poll.entries / per_step, steps_without_limit)));
+        std::max(1LL, std::min<long long>(counter.every() / per_step, steps_without_limit)));
   }
   // True when the work must stop.
   bool after(long long entries) {
-    if (poll.requested == nullptr || (since += entries) < poll.entries) return false;
-    since = 0;
-    return poll.requested(poll.context);
+    return poll.requested != nullptr && counter.due_after(entries) &&
+           poll.requested(poll.context);
   }
 };
 

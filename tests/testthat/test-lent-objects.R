@@ -46,6 +46,13 @@ test_that("region readers that give fewer or more values than asked read as the 
         expect_bits(muffle_overflow(checked(select_sum(x, k))), muffle_overflow(select_sum(v, k)),
                     label = sprintf("select_sum(, %d): %s", k, label))
       }
+      # through the entry point as well, called by do.call() so that R
+      # itself checks the protection stack's balance after it (it does not
+      # for a call made by compiled code, such as select_sum()'s); not by
+      # native(), whose serialize() would ask x for its data pointer
+      entry <- list("Rf_select", 3L, length(v), x, PACKAGE = "calvorn")
+      expect_bits(checked(do.call(.Call, entry)), native("Rf_select", 3L, length(v), v),
+                  label = paste("Rf_select:", label))
     }
   }
 })

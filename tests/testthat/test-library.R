@@ -88,3 +88,29 @@ test_that("the installed package has its vignette and cites its authors and year
   year <- substr(utils::packageDescription("calvorn")$Date, 1, 4)
   expect_match(cite, paste0("^The calvorn developers \\(", year, "\\)"))
 })
+
+test_that("inner_select, the entry point for other packages' C code, has Rf_select's answers", {
+  skip_on_os("windows")  # looked up by its C++ symbol as the Itanium ABI spells it
+  fixture <- use_misbehaving()
+  inner <- get("inner_select", fixture)
+  set.seed(41)
+  x <- rnorm(300)
+  cases <- list(
+    # k, n, x, what it gives
+    list(2L, 3L, c(2, 3, 5), 31, "a small sum"),
+    list(0L, 3L, c(2, 3, 5), 1, "order 0"),
+    list(4L, 3L, c(2, 3, 5), 0, "an order above n"),
+    list(1L, -1L, c(2, 3, 5), 0, "a negative n holds no element"),
+    list(0L, -1L, c(2, 3, 5), 1, "nor does order 0 over it"),
+    list(-1L, 3L, c(2, 3, 5), NA_real_, "a negative order"),
+    list(1L, 4L, c(2, 3, 5), NA_real_, "n past the vector"),
+    list(1L, 1L, "2", NA_real_, "a character vector"),
+    list(2L, 3L, c(2L, NA, 5L), NA_real_, "an integer NA, read as NA_real_"),
+    list(2L, 10L, 1:10, select_sum(1:10, 2), "a compact sequence"),
+    list(150L, 300L, x, select_sum(x, 150), "a wide row"),
+    list(7L, 200L, x, select_sum(x, 7, n = 200), "a narrow row over part of x")
+  )
+  for (case in cases) {
+    expect_bits(inner(case[[1]], case[[2]], case[[3]]), case[[4]], label = case[[5]])
+  }
+})

@@ -68,6 +68,7 @@ test_that("log = TRUE keeps the rules of the plain sums", {
     list(just_below_powers, 0:3, 3, log(select_sum(just_below_powers, 0:3)),
          "elements just below a power of two, whose log2() rounds up"),
     list(c(1e308, 5e307), 1, 2, log(1.5e308), "a sum in the top binade of doubles"),
+    list(c(1e308, 1e308), 1, 2, log(1e308) + log(2), "a sum just past the largest double"),
     list(c(2^-1022, 2^-1023), 1, 2, log(1.5 * 2^-1022), "a sum in the lowest normal binade")
   )
   for (case in cases) {
@@ -75,7 +76,7 @@ test_that("log = TRUE keeps the rules of the plain sums", {
     expect_equal(got, case[[4]], tolerance = 4 * .Machine$double.eps, label = case[[5]])
     expect_identical(is.na(got), is.na(case[[4]]), label = case[[5]])
     # where the plain sum is a normal double, log() of it to the bit
-    plain <- select_sum(case[[1]], case[[2]], case[[3]])
+    plain <- muffle_overflow(select_sum(case[[1]], case[[2]], case[[3]]))
     normal <- is.finite(plain) & abs(plain) >= 2^-1022
     expect_bits(got[normal], suppressWarnings(log(plain[normal])), label = case[[5]])
   }

@@ -449,9 +449,17 @@ test_that("the fast path's checks and the general ones give the same verdicts an
     calvorn:::check_select_arguments(x, k, n, default_n)
     calvorn:::several_orders(x, k, n)
   }
+  # the value or the error, and every warning on the way
   outcome <- function(expr) {
-    tryCatch(list(value = expr), error = function(e) list(message = conditionMessage(e),
-                                                          class = class(e)))
+    warned <- character()
+    result <- withCallingHandlers(
+      tryCatch(list(value = expr), error = function(e) list(message = conditionMessage(e),
+                                                            class = class(e))),
+      warning = function(w) {
+        warned <<- c(warned, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    c(result, list(warnings = warned))
   }
   xs <- list(c(2, 3, 5), 2:4, c(TRUE, NA, FALSE), NULL, numeric(), "a", factor(1:2),
              matrix(c(0.5, 2, 3, 4), 2), c(a = 1, b = 2, c = 4), seq_len(80) / 7)

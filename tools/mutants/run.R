@@ -189,7 +189,8 @@ try_mutant <- function(dir, m, timeout) {
     return("unbuilt")
   }
   status <- suite(dir, grepl(kernel_files, m$file), timeout, log)
-  if (status == 0) "survived" else "killed"
+  # 137: timeout(1) had to kill the run
+  if (status == 0) "survived" else if (status == 137) "timed out" else "killed"
 }
 
 started <- Sys.time()
@@ -197,14 +198,22 @@ cat(sprintf("preparing %d copies of the package\n", jobs))
 dirs <- parallel::mclapply(seq_len(jobs), prepare_job, mc.cores = jobs)
 if (any(vapply(dirs, inherits, NA, "try-error"))) stop(dirs[[which(vapply(dirs, inherits, NA, "try-error"))[1]]])
 dirs <- unlist(dirs)
-pristine_started <- Sys.time()
-if (suite(dirs[[1]], FALSE, 3600, file.path(dirs[[1]], "pristine.log")) != 0) {
-  stop("the pristine package fails its suite; see ", file.path(dirs[[1]], "pristine.log"))
+# The pristine suite in every job at once, the load the mutants' runs share:
+# a limit taken from one suite on an idle machine would stop survivors
+# whose whole suite merely ran slower beside the others, and count them killed.
+pristine_seconds <- unlist(parallel::mclapply(dirs, function(dir) {
+  began <- Sys.time()
+  status <- suite(dir, FALSE, 3600, file.path(dir, "pristine.log"))
+  if (status != 0) return(NA_real_)
+  as.numeric(difftime(Sys.time(), began, units = "secs"))
+}, mc.cores = jobs))
+if (anyNA(pristine_seconds)) {
+  stop("the pristine package fails its suite; see ",
+       file.path(dirs[[which(is.na(pristine_seconds))[1]]], "pristine.log"))
 }
-pristine_seconds <- as.numeric(difftime(Sys.time(), pristine_started, units = "secs"))
-timeout <- ceiling(max(60, 3 * pristine_seconds))
-cat(sprintf("pristine suite: %.0f s; a mutant's run is stopped after %d s\n",
-            pristine_seconds, timeout))
+timeout <- ceiling(max(60, 3 * max(pristine_seconds)))
+cat(sprintf("pristine suite: %.0f s (the slowest of %d at once); a mutant's run is stopped after %d s\n",
+            max(pristine_seconds), jobs, timeout))
 
 # Each job takes every jobs-th mutant of the pool until it has counted its
 # share, so the draw does not depend on which job finishes first.
@@ -239,9 +248,17 @@ if (nrow(survivors) > 0) {
                 trimws(survivors$original[[i]]), trimws(survivors$mutated[[i]])))
   }
 }
-killed <- sum(counted$outcome == "killed")
+timed_out <- counted[counted$outcome == "timed out", , drop = FALSE]
+if (nrow(timed_out) > 0) {
+  cat("stopped at the time limit (counted as killed: a mutant that hangs is found):\n")
+  for (i in seq_len(nrow(timed_out))) {
+    cat(sprintf("%s:%d  %s\n    -> %s\n", timed_out$file[[i]], timed_out$line[[i]],
+                trimws(timed_out$original[[i]]), trimws(timed_out$mutated[[i]])))
+  }
+}
+killed <- sum(counted$outcome %in% c("killed", "timed out"))
 minutes <- as.numeric(difftime(Sys.time(), started, units = "mins"))
-cat(sprintf("%d did not build and were drawn again; %.0f minutes with %d jobs\n",
-            sum(results$outcome == "unbuilt"), minutes, jobs))
+cat(sprintf("%d did not build and were drawn again; %d stopped at the time limit; %.0f minutes with %d jobs\n",
+            sum(results$outcome == "unbuilt"), nrow(timed_out), minutes, jobs))
 cat(sprintf("mutants killed: %d of %d counted (seed %d): %.1f %%\n", killed, nrow(counted),
             seed, 100 * killed / max(1, nrow(counted))))
