@@ -44,11 +44,11 @@ bool sum_by(int build, const std::vector<double>& x, int k, bool pairs, double* 
   const int n = static_cast<int>(x.size());
   if (build == 0)
     return calvorn_base::symmetric_sum(x.data(), k, n, sum,
-                                       pairs ? calvorn_base::RowVectors::pairs
-                                             : calvorn_base::RowVectors::widest);
+                                       pairs ? calvorn_base::LaneType::pairs
+                                             : calvorn_base::LaneType::octets);
   return calvorn_work::symmetric_sum(x.data(), k, n, sum,
-                                     pairs ? calvorn_work::RowVectors::pairs
-                                           : calvorn_work::RowVectors::widest);
+                                     pairs ? calvorn_work::LaneType::pairs
+                                           : calvorn_work::LaneType::octets);
 }
 
 }  // namespace

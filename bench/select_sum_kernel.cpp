@@ -32,7 +32,7 @@
 #include "sum/sum_plan.h"
 #include "sum/symmetric_sum_kernel.h"
 
-using calvorn::RowVectors;
+using calvorn::LaneType;
 
 namespace {
 
@@ -64,13 +64,13 @@ double seconds_of_best(int repeats, double (*run)(void*), void* state) {
 struct Case {
   const std::vector<double>* x;
   int k, n;
-  RowVectors vectors;
+  LaneType widest;
 };
 
 double run_kernel(void* state) {
   const Case& c = *static_cast<Case*>(state);
   double sum = 0;
-  calvorn::symmetric_sum(c.x->data(), c.k, c.n, &sum, c.vectors);
+  calvorn::symmetric_sum(c.x->data(), c.k, c.n, &sum, c.widest);
   return sum;
 }
 
@@ -197,7 +197,7 @@ Floors measure_floors() {
   volatile double sink = 0;
   double best_compute = 1e30, best_512 = 1e30, best_latency = 1e30, best_chain = 1e30;
 #if defined(CALVORN_BENCH_X86_FLOORS)
-  const bool has_512 = calvorn::cpu_vectors().avx512f;
+  const bool has_512 = calvorn::cpu_features().avx512f;
 #endif
   for (int r = 0; r < 7; ++r) {
     auto start = std::chrono::steady_clock::now();
@@ -285,7 +285,7 @@ bool poll_feed(void* context) {
 }
 
 calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
-                           long long poll_entries, long long stop_at, RowVectors v,
+                           long long poll_entries, long long stop_at, LaneType v,
                            double* got) {
   Feed feed{&y, 0, stop_at};
   const calvorn::SumInput input{
@@ -301,7 +301,7 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
 std::set<std::pair<int, int>> plan_edges() {
   using calvorn::SumPlan;
   const auto same = [](const SumPlan& a, const SumPlan& b) {
-    return a.path == b.path && a.vectors == b.vectors &&
+    return a.path == b.path && a.lane_type == b.lane_type &&
            a.ask_for_quads == b.ask_for_quads;
   };
   const calvorn::CpuKnowledge knowledge[] = {
@@ -310,9 +310,9 @@ std::set<std::pair<int, int>> plan_edges() {
   std::set<std::pair<int, int>> edges;
   for (const calvorn::CpuKnowledge& cpu : knowledge)
     for (bool in_place : {true, false})
-      for (calvorn::BandVectors widest : {calvorn::BandVectors::octets,
-                                          calvorn::BandVectors::quads,
-                                          calvorn::BandVectors::pairs}) {
+      for (calvorn::LaneType widest : {calvorn::LaneType::octets,
+                                          calvorn::LaneType::quads,
+                                          calvorn::LaneType::pairs}) {
         const auto plan = [&](int k, int n) {
           return calvorn::plan_sum(k, n, in_place, widest, cpu);
         };
@@ -343,7 +343,7 @@ std::set<std::pair<int, int>> plan_edges() {
 bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what) {
   const double want = expected(y, k, n);
   bool agrees = true;
-  for (RowVectors v : {RowVectors::widest, RowVectors::quads, RowVectors::pairs}) {
+  for (LaneType v : {LaneType::octets, LaneType::quads, LaneType::pairs}) {
     double got = 0;
     calvorn::symmetric_sum(y.data(), k, n, &got, v);
     if (!same_bits(got, want)) {
@@ -387,7 +387,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
     std::vector<double> y(x.begin(), x.begin() + n);
     for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {
       const double want = expected(y, k, n);
-      for (RowVectors v : {RowVectors::widest, RowVectors::quads, RowVectors::pairs}) {
+      for (LaneType v : {LaneType::octets, LaneType::quads, LaneType::pairs}) {
         double got = 0;
         calvorn::symmetric_sum(y.data(), k, n, &got, v);
         ++compared;
@@ -452,10 +452,10 @@ int check_plan_takes_only_what_the_cpu_has() {
       for (int n : {40, 300, 700, 1500, 4400})
         for (int k = 0; k <= n; ++k) {
           const calvorn::SumPlan plan =
-              calvorn::plan_sum(k, n, in_place, calvorn::BandVectors::octets, cpu);
+              calvorn::plan_sum(k, n, in_place, calvorn::LaneType::octets, cpu);
           ++planned;
-          if ((plan.vectors == calvorn::BandVectors::octets && !cpu.has_avx512f) ||
-              (plan.vectors == calvorn::BandVectors::quads && !cpu.has_avx2)) {
+          if ((plan.lane_type == calvorn::LaneType::octets && !cpu.has_avx512f) ||
+              (plan.lane_type == calvorn::LaneType::quads && !cpu.has_avx2)) {
             if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
           }
         }
@@ -483,7 +483,7 @@ int check_cpu_answer_against_the_system() {
   }
   std::fclose(info);
   if (!found) return 0;
-  const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
+  const calvorn::CpuFeatures cpu = calvorn::cpu_features();
   const bool agree = cpu.avx2 == avx2 && cpu.avx512f == avx512f;
   std::printf("AVX2 and AVX-512F: the library says %d %d, /proc/cpuinfo %d %d\n", cpu.avx2,
               cpu.avx512f, avx2, avx512f);
@@ -541,7 +541,7 @@ int main(int argc, char** argv) {
   mismatches += compare_ramps_with_specials(x);
   mismatches += check_plan_takes_only_what_the_cpu_has();
   mismatches += check_cpu_answer_against_the_system();
-  const calvorn::CpuVectors cpu = calvorn::cpu_vectors();
+  const calvorn::CpuFeatures cpu = calvorn::cpu_features();
 #if defined(CALVORN_PORTABLE_LANES)
   (void)cpu;
   std::printf("portable lanes: pairs, quads and octets in the compiler's generic vectors"
@@ -556,7 +556,7 @@ int main(int argc, char** argv) {
   for (int k : {5, 30, 1500}) {
     double got = 42.0;
     const calvorn::SumStatus status =
-        fed_sum(x, k, 3000, 1000, 3, RowVectors::widest, &got);
+        fed_sum(x, k, 3000, 1000, 3, LaneType::octets, &got);
     if (status != calvorn::SumStatus::stopped || got != 42.0) {
       std::printf("NOT STOPPED: k = %d\n", k);
       ++mismatches;
@@ -599,8 +599,8 @@ int main(int argc, char** argv) {
                 100, 255, 256, 500, 1000, 2000, 3000, 3950, 3975, 3987, 3990}) {
     const double entries = double(k) * (n - k + 1);
     const int repeats = entries < 1e6 ? 200 : 40;
-    Case widest{&x, k, n, RowVectors::widest}, quads{&x, k, n, RowVectors::quads},
-        pairs{&x, k, n, RowVectors::pairs};
+    Case widest{&x, k, n, LaneType::octets}, quads{&x, k, n, LaneType::quads},
+        pairs{&x, k, n, LaneType::pairs};
     const double t_widest = seconds_of_best(repeats, run_kernel, &widest);
     const double t_quads = seconds_of_best(repeats, run_kernel, &quads);
     const double t_pairs = seconds_of_best(repeats, run_kernel, &pairs);

@@ -461,7 +461,7 @@ void tile_in_bands(const BandLayout& layout, const double* xs, int j0, int steps
   // What a band leaves in the handoff before its window is never read: every
   // band above it starts later still.
   for (int band = 0, a = lowest; band < layout.bands; ++band) {
-    const int vectors = layout.vectors + (band < layout.wider ? 1 : 0);
+    const int vectors = layout.vectors_per_band + (band < layout.wider ? 1 : 0);
     const bool top_band = band == layout.bands - 1;
     const int b = top_band ? top : a + lanes * vectors - 1;
     const int start = a + late, steady = b + late, end = b + reach;

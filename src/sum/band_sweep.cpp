@@ -7,13 +7,13 @@ namespace calvorn {
 template <bool by_order>
 void banded_tile(const SumPlan& plan, const double* xs, int j0, int steps, int k, int m,
                  double* row, double* handoff) {
-  switch (plan.vectors) {
+  switch (plan.lane_type) {
 #if defined(CALVORN_HAVE_AVX512_ROWS)
-    case BandVectors::octets:
+    case LaneType::octets:
       return tile_in_octets<by_order>(plan.layout, xs, j0, steps, k, m, row, handoff);
 #endif
 #if defined(CALVORN_HAVE_AVX2_ROWS)
-    case BandVectors::quads:
+    case LaneType::quads:
       return tile_in_quads<by_order>(plan.layout, xs, j0, steps, k, m, row, handoff);
 #endif
     default:  // pairs, and every band where no wider ones are built

@@ -8,7 +8,7 @@
 
 namespace calvorn {
 
-CpuVectors cpu_vectors() {
+CpuFeatures cpu_features() {
 #if defined(CALVORN_PORTABLE_LANES)
   return {true, true};  // portable quads and octets run on every processor
 #elif defined(CALVORN_CPU_FEATURES_FROM_LIBC)

@@ -26,13 +26,13 @@ namespace calvorn {
 // Whether this x86-64 processor has AVX2, and AVX-512F, with the operating
 // system saving those registers across context switches; both false on
 // every other platform. One question for both.
-struct CpuVectors {
+struct CpuFeatures {
   bool avx2;
   bool avx512f;
 };
-CALVORN_INTERNAL CpuVectors cpu_vectors();
+CALVORN_INTERNAL CpuFeatures cpu_features();
 
-// Whether cpu_vectors() is all but free (glibc's answer) rather than two
+// Whether cpu_features() is all but free (glibc's answer) rather than two
 // CPUIDs, which a hypervisor may trap (about 2 us on a VM, more than a
 // mid-size sum), so that callers ask only before work that dwarfs the cost.
 #if defined(CALVORN_CPU_FEATURES_FROM_LIBC)

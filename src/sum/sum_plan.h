@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "lane_type.h"
 #include "visibility.h"
 
 // Bands need the compiler's vector extensions (every gcc and clang R builds
@@ -31,16 +32,6 @@
 
 namespace calvorn {
 
-// The vectors of a band: AVX-512 octets or AVX2 quads where the processor
-// has them, pairs (SSE2 on x86-64, NEON on arm64) everywhere else. In order
-// of width, so that the widest a call allows is a bound (pairs forces pairs,
-// quads allows quads and pairs).
-enum class BandVectors { pairs, quads, octets };
-
-CALVORN_INTERNAL constexpr int band_lanes(BandVectors vectors) {
-  return vectors == BandVectors::octets ? 8 : vectors == BandVectors::quads ? 4 : 2;
-}
-
 enum class SweepPath {
   small_table,       // one plain loop over a table of at most 16 orders
   scalar_registers,  // the ramp in memory, then the row in scalar registers
@@ -58,10 +49,10 @@ struct CpuKnowledge {
 };
 
 // How a row is cut into bands (plan_bands): the lowest `wider` bands have
-// vectors + 1 vectors, the others `vectors`.
+// vectors_per_band + 1 vectors, the others vectors_per_band.
 struct BandLayout {
   int bands;
-  int vectors;
+  int vectors_per_band;
   int wider;
 };
 
@@ -74,7 +65,7 @@ struct SumPlan {
   // The row's orientation: by order (k <= n - k), its slots are the orders
   // 0..k of a step; by gap, the gaps 0..n - k below the diagonal.
   bool by_order;
-  BandVectors vectors;  // for bands
+  LaneType lane_type;  // for bands
   // Quads would pay for the question: the caller asks the processor and
   // plans again with its answer (and nothing below is planned yet).
   bool ask_for_quads;
@@ -281,9 +272,9 @@ CALVORN_INTERNAL constexpr bool layouts_use_built_widths(int lanes, bool by_orde
   const int most = lane_tuning(lanes).most_band_vectors;
   for (int width = 1; width <= lanes * most * most; ++width) {
     const BandLayout layout = plan_bands(lanes, by_order, width);
-    const int widest = layout.vectors + (layout.wider > 0 ? 1 : 0);
-    if (layout.vectors < band_vectors_fewest(lanes, by_order) || widest > most) return false;
-    if (layout.bands > 1 && layout.vectors < band_vectors_fewest_in_row(most)) return false;
+    const int widest = layout.vectors_per_band + (layout.wider > 0 ? 1 : 0);
+    if (layout.vectors_per_band < band_vectors_fewest(lanes, by_order) || widest > most) return false;
+    if (layout.bands > 1 && layout.vectors_per_band < band_vectors_fewest_in_row(most)) return false;
   }
   return true;
 }
@@ -381,7 +372,7 @@ CALVORN_INTERNAL inline int plan_banded_slot(const BandLayout& layout, int lanes
   int a = by_order ? 1 : 0;
   if (slot < a) return slot;
   for (int band = 0;; ++band) {
-    const int g = layout.vectors + (band < layout.wider ? 1 : 0);
+    const int g = layout.vectors_per_band + (band < layout.wider ? 1 : 0);
     if (slot < a + lanes * g || band == layout.bands - 1) {
       const int offset = slot - a;
       return a + offset % g * lanes + offset / g;
@@ -390,18 +381,18 @@ CALVORN_INTERNAL inline int plan_banded_slot(const BandLayout& layout, int lanes
   }
 }
 
-// The plan of a banded row of e(k, k + m) in `vectors`, its top slot `top`.
+// The plan of a banded row of e(k, k + m) in lanes of `lane_type`, its top slot `top`.
 CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int top,
-                                                BandVectors vectors) {
-  const int lanes = band_lanes(vectors);
+                                                LaneType lane_type) {
+  const int lanes = lanes_of(lane_type);
   // the slots the bands hold: 1..k by order (slot 0 stays 1), 0..m by gap
   const BandLayout layout =
       by_order ? plan_bands(lanes, true, k) : plan_bands(lanes, false, m + 1);
   const int row_doubles =
-      (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors + layout.wider);
+      (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors_per_band + layout.wider);
   return {SweepPath::bands,
           by_order,
-          vectors,
+          lane_type,
           false,
           layout,
           row_doubles,
@@ -409,12 +400,12 @@ CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int
           plan_banded_slot(layout, lanes, by_order, top)};
 }
 
-CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVectors widest,
+CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType widest,
                                          CpuKnowledge cpu) {
   const int m = n - k;
   const bool by_order = k <= m;
   if (plan_is_small_table(k, n, in_place))
-    return {SweepPath::small_table, by_order, BandVectors::pairs, false, {0, 0, 0}, k + 1, 0,
+    return {SweepPath::small_table, by_order, LaneType::pairs, false, {0, 0, 0}, k + 1, 0,
             k};
   const int top = by_order ? k : m;  // the row's last slot: e(k, n) at the end
   const int slots = top + 1;
@@ -422,27 +413,27 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, BandVector
   // Octets are asked for in the same question as quads, and only of rows
   // that quads would pay for.
   const bool worth_quads =
-      widest != BandVectors::pairs &&
+      widest != LaneType::pairs &&
       plan_detail::quads_worth_asking(k, m, by_order, slots, entries, cpu.answer_is_cheap);
-  const bool octets = worth_quads && widest == BandVectors::octets && cpu.asked &&
+  const bool octets = worth_quads && widest == LaneType::octets && cpu.asked &&
                       cpu.has_avx512f && plan_takes_octets(by_order, slots);
   const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
   const bool ask = worth_quads && !cpu.asked;
-  const BandVectors vectors =
-      octets ? BandVectors::octets : quads ? BandVectors::quads : BandVectors::pairs;
+  const LaneType lane_type =
+      octets ? LaneType::octets : quads ? LaneType::quads : LaneType::pairs;
   const bool wide = slots > scalar_registers_most_slots;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
-  if (wide || vectors != BandVectors::pairs) {
-    if (ask) return {SweepPath::bands, by_order, vectors, true, {0, 0, 0}, slots, 0, top};
-    return plan_banded_row(k, m, by_order, top, vectors);
+  if (wide || lane_type != LaneType::pairs) {
+    if (ask) return {SweepPath::bands, by_order, lane_type, true, {0, 0, 0}, slots, 0, top};
+    return plan_banded_row(k, m, by_order, top, lane_type);
   }
-  return {SweepPath::scalar_registers, by_order, vectors, ask, {0, 0, 0}, slots, 0, top};
+  return {SweepPath::scalar_registers, by_order, lane_type, ask, {0, 0, 0}, slots, 0, top};
 #else
   return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers,
           by_order,
-          vectors,
+          lane_type,
           ask,
           {0, 0, 0},
           slots,

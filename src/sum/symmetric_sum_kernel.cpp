@@ -240,19 +240,16 @@ SumStatus finished_sum(const SumInput& input, int n, double sum, double* result)
 }  // namespace
 
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
-                        RowVectors vectors) {
+                        LaneType widest) {
   const bool in_place = input.elements != nullptr;
   if (plan_is_small_table(k, n, in_place))
     return finished_sum(input, n, small_table(input.elements, k, n), result);
   const int m = n - k;
   const int slots = std::min(k, m) + 1;
-  const BandVectors widest = vectors == RowVectors::widest  ? BandVectors::octets
-                            : vectors == RowVectors::quads ? BandVectors::quads
-                                                           : BandVectors::pairs;
   SumPlan plan =
       plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false, false});
   if (plan.ask_for_quads) {
-    const CpuVectors cpu = cpu_vectors();
+    const CpuFeatures cpu = cpu_features();
     plan = plan_sum(k, n, in_place, widest,
                     {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
   }
@@ -282,9 +279,9 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
   return finished_sum(input, n, sum, result);
 }
 
-bool symmetric_sum(const double* x, int k, int n, double* result, RowVectors vectors) {
+bool symmetric_sum(const double* x, int k, int n, double* result, LaneType widest) {
   const SumInput input{x, {nullptr, nullptr}, {nullptr, nullptr, 0}, {nullptr, nullptr}};
-  return symmetric_sum(input, k, n, result, vectors) == SumStatus::done;
+  return symmetric_sum(input, k, n, result, widest) == SumStatus::done;
 }
 
 }  // namespace calvorn

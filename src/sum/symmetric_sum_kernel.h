@@ -5,16 +5,10 @@
 
 #include <cstddef>
 
+#include "lane_type.h"
 #include "visibility.h"
 
 namespace calvorn {
-
-// The vectors a wide row is swept with. `widest` takes AVX-512 octets or
-// AVX2 quads where this processor has them and the row is wide enough to
-// repay asking, and pairs otherwise; `quads` never takes octets, and `pairs`
-// forces the two-lane sweep, for comparisons. Every choice gives the same
-// bits.
-enum class RowVectors { widest, quads, pairs };
 
 // Where the sum's elements come from, when they are not one array in memory:
 // read(context, first, count, out) fills out[0..count) with x[first..] (count
@@ -70,14 +64,16 @@ enum class SumStatus {
 // which of two NaN operands a sum carries, so the result's NaN is never left
 // to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch), and up to
 // 3 more where the row is swept in bands; *result is left alone unless the
-// status is `done`.
+// status is `done`. `widest`: the widest lanes the sum may take (octets or
+// quads where this processor has them and the row repays asking); quads or
+// pairs force narrower ones, for comparisons.
 CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,
                                          double* result,
-                                         RowVectors vectors = RowVectors::widest);
+                                         LaneType widest = LaneType::octets);
 
 // The same over an array, never stopped: false when the scratch cannot be had.
 CALVORN_INTERNAL bool symmetric_sum(const double* x, int k, int n, double* result,
-                                    RowVectors vectors = RowVectors::widest);
+                                    LaneType widest = LaneType::octets);
 
 }  // namespace calvorn
 
