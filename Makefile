@@ -9,7 +9,7 @@ LIB := .lib
 COUNTS ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/Makevars* src/*.cpp src/*.h src/*/*.cpp src/*/*.h man/*.Rd demo/* inst/doc/* build/vignette.rds)
+PACKAGE_SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/Makevars* src/*.cpp src/*.h src/*/*.cpp src/*/*.h src/*/*/*.cpp src/*/*/*.h man/*.Rd demo/* inst/doc/* build/vignette.rds)
 INSTALLED := $(LIB)/calvorn/libs/calvorn.so
 VERSION = $(shell sed -n 's/^Version: *//p' DESCRIPTION)
 
@@ -64,8 +64,8 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
-KERNEL_SOURCES := $(addprefix src/sum/,symmetric_sum_kernel.cpp band_sweep.cpp band_pairs.cpp band_quads.cpp \
-	band_octets.cpp row_update.cpp cpu_features.cpp)
+KERNEL_SOURCES := $(addprefix src/sum/,symmetric_sum_kernel.cpp row_update.cpp cpu_features.cpp \
+	bands/band_sweep.cpp bands/band_pairs.cpp bands/band_quads.cpp bands/band_octets.cpp)
 # Built with R's own compiler and flags (R CMD config), as R builds the package.
 bench-kernel: | deps
 	@mkdir -p build/bench
@@ -274,5 +274,5 @@ check-current:
 flavours: site-check check sanitize valgrind gctorture fma fuzz kernel-check check-current platforms
 
 clean:
-	rm -rf $(LIB) src/*.o src/*/*.o src/*.so
+	rm -rf $(LIB) src/*.o src/*/*.o src/*/*/*.o src/*.so
 	find build -mindepth 1 -maxdepth 1 ! -name vignette.rds -exec rm -rf {} +

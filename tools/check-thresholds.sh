@@ -10,9 +10,9 @@ jobs=${1:-$(nproc)}
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sources="bench/select_sum_kernel.cpp src/sum/symmetric_sum_kernel.cpp src/sum/band_sweep.cpp
-  src/sum/band_pairs.cpp src/sum/band_quads.cpp src/sum/band_octets.cpp src/sum/row_update.cpp
-  src/sum/cpu_features.cpp"
+sources="bench/select_sum_kernel.cpp src/sum/symmetric_sum_kernel.cpp src/sum/row_update.cpp
+  src/sum/cpu_features.cpp src/sum/bands/band_sweep.cpp src/sum/bands/band_pairs.cpp
+  src/sum/bands/band_quads.cpp src/sum/bands/band_octets.cpp"
 
 # One move: LINE of sum_plan.h set to VALUE, in a copy of its own.
 move() {

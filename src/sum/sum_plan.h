@@ -77,6 +77,9 @@ struct SumPlan {
   int tile_steps;
   // Where e(k, n) lies in the row when the sweep ends.
   int sum_at;
+  // Whether the row lives on the stack (else in the caller's scratch, or on
+  // the heap): set by plan_sum() once the row's doubles are known.
+  bool row_on_stack = false;
 };
 
 // The most steps of one tile, and so of the handoff array the kernel
@@ -95,6 +98,11 @@ constexpr int steps_without_limit = 1 << 30;
 // call of a few dozen elements more than its whole sum.
 constexpr int small_table_most_slots = 16;
 constexpr double small_table_most_entries = 256;
+
+// Rows of up to this many slots, and their padding, live on the stack, which
+// spares a mid-size call the allocator.
+constexpr int stack_row_most_slots = 256;
+constexpr int stack_row_most_doubles = stack_row_most_slots + 16;
 
 // Rows of up to this many slots go in scalar registers once steady: a step
 // then costs a multiply's and an add's latency, no store and reload.
@@ -345,8 +353,8 @@ CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, bool by_order, int
 
 }  // namespace plan_detail
 
-// Whether the plan for e(k, n) is the small table: asked first, and alone,
-// by every call, so that a small one decides at once.
+// Whether the plan for e(k, n) is the small table: the plan's first
+// question, so that a small call decides at once.
 CALVORN_INTERNAL inline bool plan_is_small_table(int k, int n, bool in_place) {
   return in_place && k + 1 <= small_table_most_slots &&
          static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
@@ -400,8 +408,11 @@ CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int
           plan_banded_slot(layout, lanes, by_order, top)};
 }
 
-CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType widest,
-                                         CpuKnowledge cpu) {
+namespace plan_detail {
+
+// The plan but for where its row lives.
+CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType widest,
+                                           CpuKnowledge cpu) {
   const int m = n - k;
   const bool by_order = k <= m;
   if (plan_is_small_table(k, n, in_place))
@@ -440,6 +451,16 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType w
           0,
           top};
 #endif
+}
+
+}  // namespace plan_detail
+
+CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType widest,
+                                         CpuKnowledge cpu) {
+  SumPlan plan = plan_detail::plan_sweep(k, n, in_place, widest, cpu);
+  plan.row_on_stack = std::min(k, n - k) + 1 <= stack_row_most_slots &&
+                      plan.row_doubles <= stack_row_most_doubles;
+  return plan;
 }
 
 }  // namespace calvorn

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "band_sweep.h"
+#include "bands/band_sweep.h"
 #include "cpu_features.h"
 #include "poll_counter.h"
 #include "rounded.h"
@@ -242,27 +242,21 @@ SumStatus finished_sum(const SumInput& input, int n, double sum, double* result)
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                         LaneType widest) {
   const bool in_place = input.elements != nullptr;
-  if (plan_is_small_table(k, n, in_place))
-    return finished_sum(input, n, small_table(input.elements, k, n), result);
-  const int m = n - k;
-  const int slots = std::min(k, m) + 1;
   SumPlan plan =
       plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false, false});
+  if (plan.path == SweepPath::small_table)
+    return finished_sum(input, n, small_table(input.elements, k, n), result);
   if (plan.ask_for_quads) {
     const CpuFeatures cpu = cpu_features();
     plan = plan_sum(k, n, in_place, widest,
                     {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
   }
-  // A banded row is padded to whole vectors: at most 7 doubles past its top
-  // slot, or 15 in all for a row narrower than the plan sends to bands.
+  // A row the plan does not keep on the stack comes from the caller's
+  // scratch, or else from the heap without exceptions, so that a failed
+  // allocation is an answer, not an unwinding.
   const int row_doubles = plan.row_doubles;
-  // Rows of up to 256 slots (2 KB) live on the stack, which spares a mid-size
-  // call the allocator; a larger one comes from the caller's scratch, or
-  // else from the heap without exceptions, so a failed allocation is an
-  // answer, not an unwinding.
-  constexpr int stack_slots = 256, stack_doubles = stack_slots + 16;
-  double on_stack[stack_doubles];
-  const bool on_heap = slots > stack_slots || row_doubles > stack_doubles;
+  double on_stack[stack_row_most_doubles];
+  const bool on_heap = !plan.row_on_stack;
   const bool own_heap = on_heap && input.scratch.take == nullptr;
   double* row = on_stack;
   if (on_heap)

@@ -9,9 +9,10 @@
 
 kernel_check_sources <- function(root) {
   c(file.path(root, "bench", "select_sum_kernel.cpp"),
-    file.path(root, "src", "sum", c("symmetric_sum_kernel.cpp", "band_sweep.cpp",
-                                    "band_pairs.cpp", "band_quads.cpp", "band_octets.cpp",
-                                    "row_update.cpp", "cpu_features.cpp")))
+    file.path(root, "src", "sum", c("symmetric_sum_kernel.cpp", "row_update.cpp",
+                                    "cpu_features.cpp", "bands/band_sweep.cpp",
+                                    "bands/band_pairs.cpp", "bands/band_quads.cpp",
+                                    "bands/band_octets.cpp")))
 }
 
 # A file name for a key: its MD5, by way of a temporary file.
@@ -37,7 +38,7 @@ start_kernel_check <- function() {
   cxx <- config("CXX")
   if (!nzchar(Sys.which(strsplit(cxx, " ")[[1]][[1]]))) return(list(skip = "no C++ compiler"))
   flags <- config("CXXFLAGS")
-  headers <- list.files(file.path(root, c("src", "src/sum", "bench")), pattern = "\\.h$",
+  headers <- list.files(file.path(root, c("src", "src/sum", "src/sum/bands", "bench")), pattern = "\\.h$",
                         full.names = TRUE)
   key <- paste(c(cxx, flags, unname(tools::md5sum(c(sources, sort(headers))))), collapse = " ")
   cache <- file.path(root, "build", "kernel-check")

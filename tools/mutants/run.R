@@ -132,6 +132,10 @@ prepare_job <- function(j) {
              list.files(c("R", "src", "man", "demo", "inst", "tests", "vignettes", "bench"),
                         recursive = TRUE, full.names = TRUE))
   files <- files[file.exists(files) & !grepl("\\.(o|so|dll)$", files)]
+  # and the kernel check's remembered passes (by the hash of the sources), so
+  # that the pristine suites, and the mutants outside the kernel, do not all
+  # build it again at once
+  files <- c(files, list.files("build/kernel-check", pattern = "\\.passed$", full.names = TRUE))
   for (f in files) {
     dir.create(file.path(dir, "pkg", dirname(f)), recursive = TRUE, showWarnings = FALSE)
     file.copy(f, file.path(dir, "pkg", f), copy.date = TRUE)

@@ -53,7 +53,7 @@
 
 #include "band_sweep.h"
 #include "rounded.h"
-#include "sum_plan.h"
+#include "sum/sum_plan.h"
 
 namespace calvorn {
 namespace {

@@ -4,7 +4,7 @@
 #ifndef CALVORN_BAND_SWEEP_H
 #define CALVORN_BAND_SWEEP_H
 
-#include "sum_plan.h"
+#include "sum/sum_plan.h"
 #include "visibility.h"
 
 namespace calvorn {

@@ -18,7 +18,7 @@
 
 #include "band_sweep.h"
 #include "rounded.h"
-#include "sum_plan.h"
+#include "sum/sum_plan.h"
 
 #define CALVORN_PRAGMA(text) _Pragma(#text)
 #if defined(CALVORN_PORTABLE_LANES)
