@@ -293,6 +293,19 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
   return calvorn::symmetric_sum(input, k, n, got, v);
 }
 
+// Every answer the processor may give the plan's question (no AVX2, AVX2
+// alone, both), cheap to have or not: each a fixed answer.
+calvorn::CpuFeatures fixed_answer(const void* context) {
+  return *static_cast<const calvorn::CpuFeatures*>(context);
+}
+std::vector<calvorn::CpuQuery> every_cpu_answer() {
+  static const calvorn::CpuFeatures answers[] = {{true, true}, {true, false}, {false, false}};
+  std::vector<calvorn::CpuQuery> queries;
+  for (const calvorn::CpuFeatures& answer : answers)
+    for (bool cheap : {true, false}) queries.push_back({cheap, fixed_answer, &answer});
+  return queries;
+}
+
 // Every (k, n) at which the plan changes, on both sides: where the plan for
 // it differs from the plan for its neighbour in k, along a few n, or in n,
 // along the k and the n - k of those edges, for every kind of input and every
@@ -301,14 +314,10 @@ calvorn::SumStatus fed_sum(const std::vector<double>& y, int k, int n,
 std::set<std::pair<int, int>> plan_edges() {
   using calvorn::SumPlan;
   const auto same = [](const SumPlan& a, const SumPlan& b) {
-    return a.path == b.path && a.lane_type == b.lane_type &&
-           a.ask_for_quads == b.ask_for_quads;
+    return a.path == b.path && a.lane_type == b.lane_type;
   };
-  const calvorn::CpuKnowledge knowledge[] = {
-      {true, true, true, true},   {false, true, true, true}, {true, true, true, false},
-      {false, true, true, false}, {true, true, false, false}, {false, false, false, false}};
   std::set<std::pair<int, int>> edges;
-  for (const calvorn::CpuKnowledge& cpu : knowledge)
+  for (const calvorn::CpuQuery& cpu : every_cpu_answer())
     for (bool in_place : {true, false})
       for (calvorn::LaneType widest : {calvorn::LaneType::octets,
                                           calvorn::LaneType::quads,
@@ -444,18 +453,16 @@ int compare_ramps_with_specials(const std::vector<double>& x) {
 // n, in place or read.
 int check_plan_takes_only_what_the_cpu_has() {
   int wrong = 0, planned = 0;
-  const calvorn::CpuKnowledge knowledge[] = {
-      {true, true, true, false}, {false, true, true, false}, {true, true, false, false},
-      {false, true, false, false}, {true, false, false, false}};
-  for (const calvorn::CpuKnowledge& cpu : knowledge)
+  for (const calvorn::CpuQuery& cpu : every_cpu_answer())
     for (bool in_place : {true, false})
       for (int n : {40, 300, 700, 1500, 4400})
         for (int k = 0; k <= n; ++k) {
           const calvorn::SumPlan plan =
               calvorn::plan_sum(k, n, in_place, calvorn::LaneType::octets, cpu);
+          const calvorn::CpuFeatures has = cpu.ask(cpu.context);
           ++planned;
-          if ((plan.lane_type == calvorn::LaneType::octets && !cpu.has_avx512f) ||
-              (plan.lane_type == calvorn::LaneType::quads && !cpu.has_avx2)) {
+          if ((plan.lane_type == calvorn::LaneType::octets && !has.avx512f) ||
+              (plan.lane_type == calvorn::LaneType::quads && !has.avx2)) {
             if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
           }
         }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "cpu_features.h"
 #include "lane_type.h"
 #include "visibility.h"
 
@@ -39,13 +40,15 @@ enum class SweepPath {
   row_in_memory      // step by step in memory: no band sweep is built here
 };
 
-// What is known of the processor: whether asking it is all but free
-// (cpu_features.h), and whether it has been asked and has AVX2, AVX-512F.
-struct CpuKnowledge {
+// The processor, as the plan asks it: whether the answer is all but free
+// (cpu_features.h), and the question, which the plan asks at most once and
+// only of a row that wider lanes would pay for. The library hands in
+// cpu_features(); the kernel check hands in every answer a processor may
+// give.
+struct CpuQuery {
   bool answer_is_cheap;
-  bool asked;
-  bool has_avx2;
-  bool has_avx512f;
+  CpuFeatures (*ask)(const void* context);
+  const void* context;
 };
 
 // How a row is cut into bands (plan_bands): the lowest `wider` bands have
@@ -66,9 +69,6 @@ struct SumPlan {
   // 0..k of a step; by gap, the gaps 0..n - k below the diagonal.
   bool by_order;
   LaneType lane_type;  // for bands
-  // Quads would pay for the question: the caller asks the processor and
-  // plans again with its answer (and nothing below is planned yet).
-  bool ask_for_quads;
   // For bands, the row's layout, the doubles the banded row takes (its
   // padding included) and the most steps of one tile; for the other paths
   // the row is its slots.
@@ -401,7 +401,6 @@ CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int
   return {SweepPath::bands,
           by_order,
           lane_type,
-          false,
           layout,
           row_doubles,
           layout.bands == 1 ? steps_without_limit : band_tile_steps,
@@ -412,12 +411,11 @@ namespace plan_detail {
 
 // The plan but for where its row lives.
 CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType widest,
-                                           CpuKnowledge cpu) {
+                                           CpuQuery cpu) {
   const int m = n - k;
   const bool by_order = k <= m;
   if (plan_is_small_table(k, n, in_place))
-    return {SweepPath::small_table, by_order, LaneType::pairs, false, {0, 0, 0}, k + 1, 0,
-            k};
+    return {SweepPath::small_table, by_order, LaneType::pairs, {0, 0, 0}, k + 1, 0, k};
   const int top = by_order ? k : m;  // the row's last slot: e(k, n) at the end
   const int slots = top + 1;
   const double entries = static_cast<double>(k) * (m + 1);
@@ -426,26 +424,22 @@ CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType
   const bool worth_quads =
       widest != LaneType::pairs &&
       plan_detail::quads_worth_asking(k, m, by_order, slots, entries, cpu.answer_is_cheap);
-  const bool octets = worth_quads && widest == LaneType::octets && cpu.asked &&
-                      cpu.has_avx512f && plan_takes_octets(by_order, slots);
-  const bool quads = worth_quads && cpu.asked && cpu.has_avx2;
-  const bool ask = worth_quads && !cpu.asked;
+  const CpuFeatures has = worth_quads ? cpu.ask(cpu.context) : CpuFeatures{false, false};
+  const bool octets = widest == LaneType::octets && has.avx512f &&
+                      plan_takes_octets(by_order, slots);
+  const bool quads = has.avx2;
   const LaneType lane_type =
       octets ? LaneType::octets : quads ? LaneType::quads : LaneType::pairs;
   const bool wide = slots > scalar_registers_most_slots;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   // Narrower rows that take quads are banded too: lagged, they beat the
   // scalar registers.
-  if (wide || lane_type != LaneType::pairs) {
-    if (ask) return {SweepPath::bands, by_order, lane_type, true, {0, 0, 0}, slots, 0, top};
-    return plan_banded_row(k, m, by_order, top, lane_type);
-  }
-  return {SweepPath::scalar_registers, by_order, lane_type, ask, {0, 0, 0}, slots, 0, top};
+  if (wide || lane_type != LaneType::pairs) return plan_banded_row(k, m, by_order, top, lane_type);
+  return {SweepPath::scalar_registers, by_order, lane_type, {0, 0, 0}, slots, 0, top};
 #else
   return {wide ? SweepPath::row_in_memory : SweepPath::scalar_registers,
           by_order,
           lane_type,
-          ask,
           {0, 0, 0},
           slots,
           0,
@@ -456,7 +450,7 @@ CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType
 }  // namespace plan_detail
 
 CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType widest,
-                                         CpuKnowledge cpu) {
+                                         CpuQuery cpu) {
   SumPlan plan = plan_detail::plan_sweep(k, n, in_place, widest, cpu);
   plan.row_on_stack = std::min(k, n - k) + 1 <= stack_row_most_slots &&
                       plan.row_doubles <= stack_row_most_doubles;

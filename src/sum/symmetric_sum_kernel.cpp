@@ -237,20 +237,16 @@ SumStatus finished_sum(const SumInput& input, int n, double sum, double* result)
   return nan_of_sum(input, n, result) ? SumStatus::done : SumStatus::stopped;
 }
 
+CpuFeatures ask_cpu(const void*) { return cpu_features(); }
+
 }  // namespace
 
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                         LaneType widest) {
   const bool in_place = input.elements != nullptr;
-  SumPlan plan =
-      plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, false, false, false});
+  const SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, ask_cpu, nullptr});
   if (plan.path == SweepPath::small_table)
     return finished_sum(input, n, small_table(input.elements, k, n), result);
-  if (plan.ask_for_quads) {
-    const CpuFeatures cpu = cpu_features();
-    plan = plan_sum(k, n, in_place, widest,
-                    {cpu_answer_is_cheap, true, cpu.avx2, cpu.avx512f});
-  }
   // A row the plan does not keep on the stack comes from the caller's
   // scratch, or else from the heap without exceptions, so that a failed
   // allocation is an answer, not an unwinding.
