@@ -232,8 +232,12 @@ results <- parallel::mclapply(seq_len(jobs), function(j) {
     began <- Sys.time()
     result <- try_mutant(dirs[[j]], mine[i, ], timeout)
     outcome[[i]] <- result
+    # the test that told it, as until-failure.R names it
+    told <- grep("^killed by ", readLines(file.path(dirs[[j]], "mutant.log"), warn = FALSE),
+                 value = TRUE)
     cat(result, round(as.numeric(difftime(Sys.time(), began, units = "secs"))), mine$file[[i]],
-        mine$line[[i]], mine$mutated[[i]], sep = "\t", file = progress, append = TRUE)
+        mine$line[[i]], mine$mutated[[i]], sub("^killed by ", "", c(told, "")[[1]]), sep = "\t",
+        file = progress, append = TRUE)
     cat("\n", file = progress, append = TRUE)
   }
   cbind(mine[seq_along(outcome), , drop = FALSE], outcome = outcome)
