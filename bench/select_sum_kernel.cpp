@@ -422,20 +422,26 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
 // By order, a band's first steps with an infinity or a NaN among their
 // elements are stepped apart from its sweep (band_engine.h), and only there
 // does a slot that is not yet reached meet them: stepped too early, it
-// would form 0 * Inf, a NaN where the sum is +Inf. Positive elements near 1
-// (of mixed signs, the table itself meets Inf - Inf and the sum is a NaN
-// either way) with one infinity, or one NaN, in the first steps of the
-// lowest band or of a band above it (bands hold up to 52 slots of quads, 160
-// of octets: k up to 340 has three bands of octets), at each place of
-// all_finite()'s four running sums, over every k by order at which rows are
-// banded.
+// would form 0 * Inf, a NaN where the sum is +Inf. Elements near 1 (of
+// mixed signs, the table itself meets Inf - Inf and the sum is a NaN either
+// way) with one infinity, or one NaN, in the first steps of the lowest band
+// or of a band above it (bands hold up to 52 slots of quads, 160 of octets:
+// k up to 340 has three bands of octets), at each place of all_finite()'s
+// four running sums, over every k by order at which rows are banded. And
+// elements near -1 with one infinity: the orders alternate in sign, so no
+// Inf - Inf arises, and the infinite sum's sign is that of e(k - 1) over the
+// others, which a step that read a wrong neighbour in the ramp would flip.
 int compare_ramps_with_specials(const std::vector<double>& x) {
   int mismatches = 0, compared = 0;
-  for (double special : {std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()})
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double sign, special;
+  } kinds[] = {{1, inf}, {1, std::numeric_limits<double>::quiet_NaN()}, {-1, inf}};
+  for (const auto& kind : kinds)
     for (int at : {0, 1, 2, 3, 20, 61, 122, 170, 251}) {
       std::vector<double> y(x);
-      y[at] = special;
+      for (double& v : y) v *= kind.sign;
+      y[at] = kind.special;
       for (int n : {300, 700})
         for (int k = 9; k <= (n == 300 ? 149 : 340); k += (k < 160 ? 1 : 3)) {
           ++compared;

@@ -268,6 +268,7 @@ test_that("select_sum() checks its arguments before the call, each message once"
     list(k = 1.5, message = paste0(k_takes(), "1.5.")),
     list(k = 1 + 1e-15, message = paste0(k_takes(), "1.000000000000001.")),  # not "1"
     list(k = 2.5 + 1e-14, message = paste0(k_takes(), "2.50000000000001.")),  # 15 digits
+    list(k = 1 / 3, message = paste0(k_takes(), "0.333333333333333.")),  # 15, where 16 differ
     list(k = 3 - 2^-51, message = paste0(k_takes(), "2.9999999999999996.")),  # 17, not "3"
     list(k = c(0, 2, 2.5), message = paste0(k_takes("k[3]"), "2.5.")),
     list(k = -1, message = paste0(k_takes(), "-1.")),
