@@ -96,7 +96,6 @@ scaled_orders <- function(x, n, top) {
 
 # log e(k, n) of x for the orders k (whole, 0 or more), from one pass.
 log_orders <- function(x, k, n) {
-  n <- as.double(n)
   # x's own first n elements as the native routine reads them (see
   # orders_in_one_pass())
   x <- as.double(.subset(x, seq_len(n)))
@@ -114,6 +113,13 @@ log_orders <- function(x, k, n) {
 # elsewhere log(m) + p log(2), which overflows nowhere. A negative value
 # gives what log() gives for it.
 log_of_scaled <- function(m, p) {
+  # a slot that is a product alone (the top order while the row grows) may
+  # hold a mantissa between 1/4 and 1/2: brought back to [1/2, 1) first, so
+  # that the exponent tells whether the value is a normal double
+  again <- split_binary(m)
+  moved <- is.finite(again$p)
+  m[moved] <- again$m[moved]
+  p[moved] <- p[moved] + again$p[moved]
   finite <- is.finite(p)
   normal <- finite & p >= -1021 & p <= 1024
   half <- p[normal] %/% 2

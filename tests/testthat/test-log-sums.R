@@ -93,6 +93,18 @@ test_that("log = TRUE keeps the rules of the plain sums", {
   expect_equal(logs[[2]], log(sum(exp(-beta))), tolerance = 1e-15)
 })
 
+test_that("a normal sum at either end of double's range has log()'s bits", {
+  # in the lowest and the highest binade of normal doubles, where log(m) +
+  # p log(2) in two parts would round otherwise now and then
+  set.seed(42)
+  ends <- c(runif(400, 1, 2) * 2^-1022, runif(400, 1, 2 - 2^-52) * 2^1023,
+            # some of those that would round otherwise
+            vapply(c("0010805681E00000", "0011DF7959600000", "7FEB98AEAE800000",
+                     "7FE3250C4D900000"), from_hex, 0, USE.NAMES = FALSE))
+  logs <- vapply(ends, function(v) select_sum(v, 1, log = TRUE), 0)
+  expect_bits(logs, log(ends))
+})
+
 test_that("log takes TRUE or FALSE, in the shape of the other messages", {
   takes <- "select_sum(): `log` must be TRUE or FALSE, not "
   bad <- list(list(NA, "NA."), list(1, 'of type "double".'), list("yes", 'of type "character".'),
