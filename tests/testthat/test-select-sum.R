@@ -394,6 +394,8 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
                      "use that many or fewer."), fixed = TRUE)
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
   expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
+  # and so is the longest x by default, on the general path (a classed x) too
+  expect_bits(checked(select_sum(structure(1:(2^31 - 1), class = "calvorn_test_long"), 0)), 1)
   # a length n can still count names its length in the message
   expect_error(select_sum(1:(2^31 - 1), 1, n = -1),
                "from 0 to length(x) = 2147483647, not -1.", fixed = TRUE)
