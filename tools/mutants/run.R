@@ -192,7 +192,10 @@ try_mutant <- function(dir, m, timeout) {
                    file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
     return("unbuilt")
   }
-  status <- suite(dir, grepl(kernel_files, m$file), timeout, log)
+  # a kernel mutant's run builds the kernel check first (twice), which the
+  # pristine suites, finding its pass remembered, did not
+  kernel <- grepl(kernel_files, m$file)
+  status <- suite(dir, kernel, timeout + if (kernel) kernel_build_allowance else 0, log)
   # 137: timeout(1) had to kill the run
   if (status == 0) "survived" else if (status == 137) "timed out" else "killed"
 }
@@ -216,6 +219,7 @@ if (anyNA(pristine_seconds)) {
        file.path(dirs[[which(is.na(pristine_seconds))[1]]], "pristine.log"))
 }
 timeout <- ceiling(max(60, 3 * max(pristine_seconds)))
+kernel_build_allowance <- 300
 cat(sprintf("pristine suite: %.0f s (the slowest of %d at once); a mutant's run is stopped after %d s\n",
             max(pristine_seconds), jobs, timeout))
 
