@@ -62,9 +62,9 @@ enum class SumStatus {
 // (R's NA among them), with its bits, or a quiet NaN when no element is one
 // and the arithmetic made it (0 * Inf, Inf - Inf): hardware does not agree on
 // which of two NaN operands a sum carries, so the result's NaN is never left
-// to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch), and up to
-// 3 more where the row is swept in bands; *result is left alone unless the
-// status is `done`. `widest`: the widest lanes the sum may take (octets or
+// to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch), and the
+// padding of a banded row to whole vectors (the plan's row_doubles); *result
+// is left alone unless the status is `done`. `widest`: the widest lanes the sum may take (octets or
 // quads where this processor has them and the row repays asking); quads or
 // pairs force narrower ones, for comparisons.
 CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,

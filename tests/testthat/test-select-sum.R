@@ -393,6 +393,7 @@ test_that("long vectors: the default n names the limit, an explicit n in range w
                      "32-bit integer, so at most 2147483647 leading elements are read. Give `n` to",
                      "use that many or fewer."), fixed = TRUE)
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
+  expect_bits(checked(select_sum(long, 1, n = 10, log = TRUE)), log(55))  # x[1..n] alone read
   expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
   # and so is the longest x by default, on the general path (a classed x) too
   expect_bits(checked(select_sum(structure(1:(2^31 - 1), class = "calvorn_test_long"), 0)), 1)
