@@ -98,6 +98,7 @@ test_that("more than 308 decimals read correctly rounded, never as NaN", {
     list(paste0("x0.", zeros(308), "1"), "0000B8157268FDAF"),    # 1e-309, was 1 / Inf = 0
     list(paste0("x0.", zeros(320), "123"), "00000000000000F9"),  # 1.23e-321, subnormal
     list(paste0("x1.2.", zeros(400)), "4028000000000000"),       # last point only: 12
+    list(paste0("x0.", zeros(400)), "0000000000000000"),         # no digit but zeros: 0
     list(paste0("x", strrep("9", 400), ".", strrep("9", 309)), "7FF0000000000000"),  # 1e400
     # past 800 significant digits only whether the rest is zero matters
     list(paste0("x", midpoint, zeros(900), "1"), "3FF0000000000001"),  # above the tie: up
