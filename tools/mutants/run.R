@@ -165,8 +165,19 @@ suite <- function(dir, first_kernel, timeout, log) {
   order <- if (first_kernel) c("sum-kernel", setdiff(suite_order, "sum-kernel")) else suite_order
   owd <- setwd(file.path(dir, "pkg"))
   on.exit(setwd(owd))
+  # The suite's temporary files in a folder of the job's own: the kernel
+  # check runs from there in the background, and a mutant's check that
+  # never ends outlives the suite that stopped at its first failure, so
+  # whatever still runs from that folder is stopped after each run.
+  scratch <- file.path(dir, "tmp")
+  dir.create(scratch, showWarnings = FALSE)
+  on.exit({
+    system2("pkill", c("-9", "-f", shQuote(scratch)), stdout = FALSE, stderr = FALSE)
+    unlink(file.path(scratch, "*"), recursive = TRUE)
+  }, add = TRUE)
   run(rscript, c(file.path(root, here, "until-failure.R"), file.path(dir, "lib"), order),
-      timeout, log, env = paste0("CALVORN_MISBEHAVING_LIB=", file.path(dir, "fixture-lib")))
+      timeout, log, env = c(paste0("CALVORN_MISBEHAVING_LIB=", file.path(dir, "fixture-lib")),
+                            paste0("TMPDIR=", scratch)))
 }
 
 # One mutant in a job's copy: "killed", "survived" or "unbuilt".
