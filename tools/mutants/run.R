@@ -79,6 +79,8 @@ if (nzchar(again)) {
               count, nrow(wanted)))
 }
 if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
+# no more jobs than mutants to run: each job takes every jobs-th of the pool
+jobs <- max(1L, min(jobs, nrow(pool)))
 
 root <- normalizePath(".")
 
