@@ -94,7 +94,9 @@ bench-kernel-ab: | deps
 		$$cxx $$flags -Dcalvorn=calvorn_work -Isrc -c $$source \
 			-o build/ab/objects/work_$$(basename $$source .cpp).o || exit 1; \
 	done; \
-	$$cxx $$flags -Wall -Isrc bench/kernel_ab.cpp build/ab/objects/*.o -o build/ab/kernel_ab
+	base_enum=$$(grep -q "enum class RowVectors" build/ab/base/src/sum/symmetric_sum_kernel.h && \
+		echo -DCALVORN_AB_BASE_ROW_VECTORS); \
+	$$cxx $$flags $$base_enum -Wall -Isrc bench/kernel_ab.cpp build/ab/objects/*.o -o build/ab/kernel_ab
 	@build/ab/kernel_ab $(ROWS)
 
 # The same comparison alone, as CI runs it: the kernel built as R builds it

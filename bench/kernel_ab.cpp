@@ -29,8 +29,13 @@
 
 #include "pin_processor.h"
 
+// BASE's own header where its interface differs (CALVORN_AB_BASE_ROW_VECTORS)
 #define calvorn calvorn_base
+#if defined(CALVORN_AB_BASE_ROW_VECTORS)
+#include "../build/ab/base/src/sum/symmetric_sum_kernel.h"
+#else
 #include "sum/symmetric_sum_kernel.h"
+#endif
 #undef calvorn
 #undef CALVORN_SYMMETRIC_SUM_KERNEL_H
 #define calvorn calvorn_work
@@ -42,10 +47,18 @@ namespace {
 // One call of either build; the order of its elements is the same for both.
 bool sum_by(int build, const std::vector<double>& x, int k, bool pairs, double* sum) {
   const int n = static_cast<int>(x.size());
+  // a base from before the lanes' enum was LaneType called it RowVectors
+#if defined(CALVORN_AB_BASE_ROW_VECTORS)
+  if (build == 0)
+    return calvorn_base::symmetric_sum(x.data(), k, n, sum,
+                                       pairs ? calvorn_base::RowVectors::pairs
+                                             : calvorn_base::RowVectors::widest);
+#else
   if (build == 0)
     return calvorn_base::symmetric_sum(x.data(), k, n, sum,
                                        pairs ? calvorn_base::LaneType::pairs
                                              : calvorn_base::LaneType::octets);
+#endif
   return calvorn_work::symmetric_sum(x.data(), k, n, sum,
                                      pairs ? calvorn_work::LaneType::pairs
                                            : calvorn_work::LaneType::octets);

@@ -372,15 +372,41 @@ bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* w
   return agrees;
 }
 
+// Where a banded row's number of bands changes, on both sides, for every
+// lane type and orientation, up to its fifth band: by order its bands hold
+// the slots 1..k, by gap 0..m. Each lane type runs these where the call
+// allows no wider one (agrees_with_table forces each).
+std::set<std::pair<int, int>> band_count_edges(int longest) {
+  std::set<std::pair<int, int>> edges;
+  for (LaneType type : calvorn::lane_types_widest_first)
+    for (bool by_order : {true, false}) {
+      int bands = 1;
+      for (int width = 2; bands < 5; ++width) {
+        const int now = calvorn::plan_bands(type, by_order, width).bands;
+        if (now == bands) continue;
+        bands = now;
+        for (int w : {width - 1, width}) {
+          const int k = by_order ? w : w - 1 + 64, n = by_order ? 2 * w + 64 : k + w - 1;
+          if (n <= longest) edges.insert({k, n});
+        }
+      }
+    }
+  return edges;
+}
+
 int compare_at_plan_edges(const std::vector<double>& x, const char* what) {
   int mismatches = 0, compared = 0;
-  for (const auto& edge : plan_edges()) {
+  std::set<std::pair<int, int>> edges = plan_edges();
+  const std::set<std::pair<int, int>> band_edges = band_count_edges(static_cast<int>(x.size()));
+  edges.insert(band_edges.begin(), band_edges.end());
+  for (const auto& edge : edges) {
     const int k = edge.first, n = edge.second;
     if (n > static_cast<int>(x.size())) continue;
     ++compared;
     if (!agrees_with_table(x, k, n, what) && ++mismatches >= 5) break;
   }
-  std::printf("%s: %d sums where the plan changes, on both sides, %d differ\n", what,
+  std::printf("%s: %d sums where the plan or the number of bands changes, on both sides,"
+              " %d differ\n", what,
               compared, mismatches);
   return mismatches;
 }

@@ -12,6 +12,10 @@ namespace calvorn {
 
 enum class LaneType { pairs, quads, octets };
 
+// Every lane type, the widest first, as the plan tries them.
+constexpr LaneType lane_types_widest_first[] = {LaneType::octets, LaneType::quads,
+                                                LaneType::pairs};
+
 CALVORN_INTERNAL constexpr int lanes_of(LaneType type) {
   return type == LaneType::octets ? 8 : type == LaneType::quads ? 4 : 2;
 }

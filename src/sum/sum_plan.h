@@ -80,6 +80,13 @@ struct SumPlan {
   // Whether the row lives on the stack (else in the caller's scratch, or on
   // the heap): set by plan_sum() once the row's doubles are known.
   bool row_on_stack = false;
+  // The sum's geometry, which the sweep runs by: e(k, n) with m = n - k, the
+  // row's top slot (k by order, m by gap) and the first step that updates
+  // every slot (step k by order, m + 1 by gap).
+  int k = 0;
+  int m = 0;
+  int top = 0;
+  int steady_from = 0;
 };
 
 // The most steps of one tile, and so of the handoff array the kernel
@@ -191,46 +198,117 @@ constexpr int octets_fewest_slots_by_gap = 40;
 // and the wrapped neighbour.
 constexpr int octets_band_vectors_most = 20;
 
-// --- One tuning row per lane type ---------------------------------------
-// Every threshold of a band's sweep that depends on its lanes, read by the
-// plan through lane_tuning(): a new lane type is one more row. Vectors are
-// counted as above; "lags" means the band's lanes run lagged (band_engine.h).
-struct LaneTuning {
-  int lanes;
-  int most_band_vectors;         // the widest band, in vectors
-  int fewest_band_slots_by_order;  // the narrowest row sent to bands in these
-  int fewest_band_slots_by_gap;    //   lanes, by order and by gap
-  int lone_lags_most_by_order;   // a row's only band may lag up to this many vectors
-  int lone_lags_most_by_gap;     //   (0: never), by gap over this many steps:
-  int lone_lags_fewest_steps_by_gap;
-  int widest_lone_by_order;      // that widest band lags only over ..
-  int widest_lone_fewest_steps;  //   .. this many steps (0: no such band)
-  int in_row_lags_fewest;        // a band of a wider row may lag, by order, from ..
-  int in_row_lags_most;          //   .. to this many vectors (0: never)
+// --- The registry of lane types -----------------------------------------
+// One row per lane type, keyed by the type (lane_row()): what the processor
+// must have for it, the thresholds that choose it, and every threshold of a
+// band's sweep that depends on its lanes, each a named field. A new lane type
+// is its lane file (bands/), its row here and its case in banded_tile(). Vectors
+// are counted as above; "lags" means the band's lanes run lagged
+// (band_engine.h).
+enum class CpuFeature { none, avx2, avx512f };
+
+struct LaneRow {
+  LaneType type = LaneType::pairs;
+  int lanes = 2;
+  bool built = false;  // whether its band engine is built here
+  CpuFeature needs = CpuFeature::none;
+  // Where a processor that has it takes it, unless the call allows no wider
+  // than a narrower type: a row of at least so many slots by order or by gap,
+  // or one of at least lagged_from_slots (0: no such rows) with at least so
+  // many steps past its filling (n - k by order, k by gap).
+  int from_slots_by_order = 0;
+  int from_slots_by_gap = 0;
+  int lagged_from_slots = 0;
+  int lagged_from_steps_by_order = 0;
+  int lagged_from_steps_by_gap = 0;
+  // Its bands: the widest, in vectors, and the narrowest row sent to bands in
+  // these lanes, by order and by gap.
+  int most_band_vectors = 0;
+  int fewest_band_slots_by_order = 0;
+  int fewest_band_slots_by_gap = 0;
+  // Which bands lag: a row's only band, by order, up to this many vectors
+  // (0: never), by gap up to this many over this many steps; the widest of
+  // those by order only over widest_lone_fewest_steps (0: no such band); a
+  // band of a wider row, by order, from in_row_lags_fewest to
+  // in_row_lags_most vectors (0: never).
+  int lone_lags_most_by_order = 0;
+  int lone_lags_most_by_gap = 0;
+  int lone_lags_fewest_steps_by_gap = 0;
+  int widest_lone_by_order = 0;
+  int widest_lone_fewest_steps = 0;
+  int in_row_lags_fewest = 1;
+  int in_row_lags_most = 0;
 };
 
-constexpr LaneTuning pair_tuning{2,
-                                 band_vectors_most,
-                                 scalar_registers_most_slots + 1,
-                                 scalar_registers_most_slots + 1,
-                                 lagged_pairs_most_vectors,
-                                 0, 0, 0, 0, 1, lagged_pairs_most_vectors};
-constexpr LaneTuning quad_tuning{4,
-                                 band_vectors_most,
-                                 lagged_quads_fewest_slots,
-                                 lagged_quads_fewest_slots,
-                                 lagged_lone_quads_most_vectors_by_order,
-                                 lagged_lone_quads_most_vectors_by_gap,
-                                 lagged_quads_fewest_steps_by_gap,
-                                 lagged_lone_quads_most_vectors_by_order,
-                                 lagged_lone_widest_quads_fewest_steps,
-                                 lagged_band_quads_fewest_vectors,
-                                 lagged_band_quads_most_vectors};
-constexpr LaneTuning octet_tuning{8,
-                                  octets_band_vectors_most,
-                                  octets_fewest_slots_by_order,
-                                  octets_fewest_slots_by_gap,
-                                  0, 0, 0, 0, 0, 1, 0};
+namespace plan_detail {
+
+// A row that takes no lanes by itself and has no band that lags (the
+// defaults above); each type's row sets what is its own.
+CALVORN_INTERNAL constexpr LaneRow no_lanes(LaneType type) {
+  LaneRow row;
+  row.type = type;
+  row.lanes = lanes_of(type);
+  return row;
+}
+
+CALVORN_INTERNAL constexpr LaneRow pair_row() {
+  LaneRow row = no_lanes(LaneType::pairs);
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+  row.built = true;
+#endif
+  row.most_band_vectors = band_vectors_most;
+  row.fewest_band_slots_by_order = scalar_registers_most_slots + 1;
+  row.fewest_band_slots_by_gap = scalar_registers_most_slots + 1;
+  row.lone_lags_most_by_order = lagged_pairs_most_vectors;
+  row.in_row_lags_most = lagged_pairs_most_vectors;
+  return row;
+}
+
+CALVORN_INTERNAL constexpr LaneRow quad_row() {
+  LaneRow row = no_lanes(LaneType::quads);
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  row.built = true;
+#endif
+  row.needs = CpuFeature::avx2;
+  row.from_slots_by_order = quads_fewest_slots_by_order;
+  row.from_slots_by_gap = quads_fewest_slots_by_gap;
+  row.lagged_from_slots = lagged_quads_fewest_slots;
+  row.lagged_from_steps_by_order = lagged_quads_fewest_steps_by_order;
+  row.lagged_from_steps_by_gap = lagged_quads_fewest_steps_by_gap;
+  row.most_band_vectors = band_vectors_most;
+  row.fewest_band_slots_by_order = lagged_quads_fewest_slots;
+  row.fewest_band_slots_by_gap = lagged_quads_fewest_slots;
+  row.lone_lags_most_by_order = lagged_lone_quads_most_vectors_by_order;
+  row.lone_lags_most_by_gap = lagged_lone_quads_most_vectors_by_gap;
+  row.lone_lags_fewest_steps_by_gap = lagged_quads_fewest_steps_by_gap;
+  row.widest_lone_by_order = lagged_lone_quads_most_vectors_by_order;
+  row.widest_lone_fewest_steps = lagged_lone_widest_quads_fewest_steps;
+  row.in_row_lags_fewest = lagged_band_quads_fewest_vectors;
+  row.in_row_lags_most = lagged_band_quads_most_vectors;
+  return row;
+}
+
+CALVORN_INTERNAL constexpr LaneRow octet_row() {
+  LaneRow row = no_lanes(LaneType::octets);
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+  row.built = true;
+#endif
+  row.needs = CpuFeature::avx512f;
+  row.from_slots_by_order = octets_fewest_slots_by_order;
+  row.from_slots_by_gap = octets_fewest_slots_by_gap;
+  row.most_band_vectors = octets_band_vectors_most;
+  row.fewest_band_slots_by_order = octets_fewest_slots_by_order;
+  row.fewest_band_slots_by_gap = octets_fewest_slots_by_gap;
+  return row;
+}
+
+}  // namespace plan_detail
+
+CALVORN_INTERNAL constexpr LaneRow lane_row(LaneType type) {
+  return type == LaneType::octets  ? plan_detail::octet_row()
+         : type == LaneType::quads ? plan_detail::quad_row()
+                                   : plan_detail::pair_row();
+}
 
 // The steps that send a narrow row to quads (past the row's filling) and
 // those that make its band lag (past the band's ramp) are two thresholds of
@@ -242,81 +320,83 @@ static_assert((quads_fewest_slots_by_order - 2 + 4 - 1) / 4 <
                   lagged_quads_fewest_steps_by_order >= lagged_lone_fewest_steps,
               "a row sent to quads to lag lags");
 
-CALVORN_INTERNAL constexpr LaneTuning lane_tuning(int lanes) {
-  return lanes == 8 ? octet_tuning : lanes == 4 ? quad_tuning : pair_tuning;
-}
-
-// The fewest vectors of a band built in `lanes` lanes: those of the
+// The fewest vectors of a band built in lanes of `type`: those of the
 // narrowest row of one band, or of a band of a wider row, if fewer.
-CALVORN_INTERNAL constexpr int band_vectors_fewest(int lanes, bool by_order) {
+CALVORN_INTERNAL constexpr int band_vectors_fewest(LaneType type, bool by_order) {
   // the slots a band sweeps: 1..k by order, 0..m by gap
-  const LaneTuning row = lane_tuning(lanes);
+  const LaneRow row = lane_row(type);
+  const int lanes = row.lanes;
   const int slots =
       by_order ? row.fewest_band_slots_by_order - 1 : row.fewest_band_slots_by_gap;
   return std::min((slots + lanes - 1) / lanes,
                   band_vectors_fewest_in_row(row.most_band_vectors));
 }
 
-// How a row of `width` slots is cut into bands of `lanes`-lane vectors: as
+// How a row of `width` slots is cut into bands of vectors of `type`: as
 // few bands as hold it at their widest, its vectors shared out
 // as evenly as they go, the one more at the bottom. The lowest `wider` bands
 // have vectors + 1 vectors, the others `vectors`; the top band holds what
 // is left of the slots, its last vectors perhaps in part (and a row of one
 // band narrower than the plan sends to bands has the fewest vectors built).
-CALVORN_INTERNAL constexpr BandLayout plan_bands(int lanes, bool by_order, int width) {
-  const int fewest = band_vectors_fewest(lanes, by_order);
+CALVORN_INTERNAL constexpr BandLayout plan_bands(LaneType type, bool by_order, int width) {
+  const int lanes = lanes_of(type);
+  const int fewest = band_vectors_fewest(type, by_order);
   const int total = (width + lanes - 1) / lanes > fewest ? (width + lanes - 1) / lanes : fewest;
-  const int most = lane_tuning(lanes).most_band_vectors;
+  const int most = lane_row(type).most_band_vectors;
   const int bands = (total + most - 1) / most;
   return {bands, total / bands, total % bands};
 }
 
-// Whether every layout plan_bands() can give in `lanes` lanes uses only band
+// Whether every layout plan_bands() can give in lanes of `type` uses only band
 // widths the band engine builds: from band_vectors_fewest() to the lanes'
 // widest, and in a row of several bands (whose bands hand up) at least
 // band_vectors_fewest_in_row(). Rows of up to G^2 vectors are tried; past
 // them a row has b >= G bands, each of more than G - G / b >= G - 1 vectors.
-CALVORN_INTERNAL constexpr bool layouts_use_built_widths(int lanes, bool by_order) {
-  const int most = lane_tuning(lanes).most_band_vectors;
-  for (int width = 1; width <= lanes * most * most; ++width) {
-    const BandLayout layout = plan_bands(lanes, by_order, width);
+CALVORN_INTERNAL constexpr bool layouts_use_built_widths(LaneType type, bool by_order) {
+  const int most = lane_row(type).most_band_vectors;
+  for (int width = 1; width <= lanes_of(type) * most * most; ++width) {
+    const BandLayout layout = plan_bands(type, by_order, width);
     const int widest = layout.vectors_per_band + (layout.wider > 0 ? 1 : 0);
-    if (layout.vectors_per_band < band_vectors_fewest(lanes, by_order) || widest > most) return false;
+    if (layout.vectors_per_band < band_vectors_fewest(type, by_order) || widest > most) return false;
     if (layout.bands > 1 && layout.vectors_per_band < band_vectors_fewest_in_row(most)) return false;
   }
   return true;
 }
-static_assert(layouts_use_built_widths(2, true) && layouts_use_built_widths(2, false) &&
-                  layouts_use_built_widths(4, true) && layouts_use_built_widths(4, false) &&
-                  layouts_use_built_widths(8, true) && layouts_use_built_widths(8, false),
+CALVORN_INTERNAL constexpr bool every_layout_uses_built_widths() {
+  for (LaneType type : lane_types_widest_first)
+    for (bool by_order : {true, false})
+      if (!layouts_use_built_widths(type, by_order)) return false;
+  return true;
+}
+static_assert(every_layout_uses_built_widths(),
               "every band of every layout is of a width the band engine builds");
 
-// Whether a band of `vectors` vectors of `lanes` lanes may ever run lagged:
+// Whether a band of `vectors` vectors of `type` may ever run lagged:
 // only those bands are built with lagged lanes.
-CALVORN_INTERNAL constexpr bool plan_band_may_lag(int lanes, bool by_order, int vectors) {
-  return vectors <= (by_order ? std::max(lane_tuning(lanes).lone_lags_most_by_order,
-                                         lane_tuning(lanes).in_row_lags_most)
-                              : lane_tuning(lanes).lone_lags_most_by_gap);
+CALVORN_INTERNAL constexpr bool plan_band_may_lag(LaneType type, bool by_order, int vectors) {
+  return vectors <= (by_order ? std::max(lane_row(type).lone_lags_most_by_order,
+                                         lane_row(type).in_row_lags_most)
+                              : lane_row(type).lone_lags_most_by_gap);
 }
 
 // The same for a band of a row of two or more bands.
-CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(int lanes, bool by_order,
+CALVORN_INTERNAL constexpr bool plan_band_may_lag_in_row(LaneType type, bool by_order,
                                                        int vectors) {
-  return by_order && vectors >= lane_tuning(lanes).in_row_lags_fewest &&
-         vectors <= lane_tuning(lanes).in_row_lags_most;
+  return by_order && vectors >= lane_row(type).in_row_lags_fewest &&
+         vectors <= lane_row(type).in_row_lags_most;
 }
 
-// Whether a band of `vectors` vectors of `lanes` lanes runs lagged over
+// Whether a band of `vectors` vectors of `type` runs lagged over
 // `steps` steps past its ramp; `alone`: it is its row's only band.
-CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alone,
+CALVORN_INTERNAL inline bool plan_band_lagged(LaneType type, bool by_order, bool alone,
                                               int vectors, int steps) {
   if (!alone)
-    return plan_band_may_lag_in_row(lanes, by_order, vectors) &&
+    return plan_band_may_lag_in_row(type, by_order, vectors) &&
            steps >= lagged_band_fewest_steps;
-  if (!plan_band_may_lag(lanes, by_order, vectors)) return false;
-  if (!by_order) return steps >= lane_tuning(lanes).lone_lags_fewest_steps_by_gap;
-  if (vectors == lane_tuning(lanes).widest_lone_by_order)
-    return steps >= lane_tuning(lanes).widest_lone_fewest_steps;
+  if (!plan_band_may_lag(type, by_order, vectors)) return false;
+  if (!by_order) return steps >= lane_row(type).lone_lags_fewest_steps_by_gap;
+  if (vectors == lane_row(type).widest_lone_by_order)
+    return steps >= lane_row(type).widest_lone_fewest_steps;
   return steps >= (vectors < lagged_lone_steps_by_width_from_vectors
                        ? lagged_lone_fewest_steps
                        : lagged_lone_fewest_steps_per_vector * (vectors - 3));
@@ -329,26 +409,50 @@ CALVORN_INTERNAL inline bool plan_band_lagged(int lanes, bool by_order, bool alo
 // themselves.
 namespace plan_detail {
 
-// Whether AVX2 quads would pay for asking the processor, before it is asked.
-CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, bool by_order, int slots,
-                                                double entries, bool answer_is_cheap) {
-#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(CALVORN_HAVE_AVX2_ROWS)
-  // the steps past the row's filling: m by order, k by gap
-  const int steady_steps = std::max(k, m);
-  const int fewest_steps = !answer_is_cheap ? lagged_quads_asking_cpuid_fewest_steps
-                           : by_order       ? lagged_quads_fewest_steps_by_order
-                                            : lagged_quads_fewest_steps_by_gap;
-  const bool lagged = slots >= lagged_quads_fewest_slots && steady_steps >= fewest_steps;
-  if (answer_is_cheap)
-    return lagged ||
-           slots >= (by_order ? quads_fewest_slots_by_order : quads_fewest_slots_by_gap);
-  return lagged || (slots >= quads_asking_cpuid_fewest_slots &&
-                    entries >= quads_asking_cpuid_fewest_entries);
-#else
-  // no quads are built here, so no answer would change the plan
-  (void)k, (void)m, (void)by_order, (void)slots, (void)entries, (void)answer_is_cheap;
-  return false;
-#endif
+// Whether a row of `slots` slots, `steady_steps` steps past its filling
+// (m by order, k by gap), calls for the lanes of `row`, where the processor
+// has them.
+CALVORN_INTERNAL constexpr bool row_calls_for(const LaneRow& row, bool by_order, int slots,
+                                              int steady_steps) {
+  return slots >= (by_order ? row.from_slots_by_order : row.from_slots_by_gap) ||
+         (row.lagged_from_slots > 0 && slots >= row.lagged_from_slots &&
+          steady_steps >=
+              (by_order ? row.lagged_from_steps_by_order : row.lagged_from_steps_by_gap));
+}
+
+// Whether the processor's answer includes `feature`.
+CALVORN_INTERNAL constexpr bool cpu_has(CpuFeatures has, CpuFeature feature) {
+  return feature == CpuFeature::none || (feature == CpuFeature::avx2 && has.avx2) ||
+         (feature == CpuFeature::avx512f && has.avx512f);
+}
+
+// Whether a lane type wider than the pairs would pay for asking the
+// processor, before it is asked: where the answer is cheap, a row that calls
+// for one; where it costs CPUIDs, only work that saves that much.
+CALVORN_INTERNAL inline bool wider_lanes_worth_asking(bool by_order, int slots,
+                                                      int steady_steps, double entries,
+                                                      LaneType widest, bool answer_is_cheap) {
+  bool calls = false;
+  for (LaneType type : lane_types_widest_first)
+    if (type != LaneType::pairs && type <= widest && lane_row(type).built)
+      calls = calls || row_calls_for(lane_row(type), by_order, slots, steady_steps);
+  if (!calls || answer_is_cheap) return calls;
+  return (slots >= lagged_quads_fewest_slots &&
+          steady_steps >= lagged_quads_asking_cpuid_fewest_steps) ||
+         (slots >= quads_asking_cpuid_fewest_slots &&
+          entries >= quads_asking_cpuid_fewest_entries);
+}
+
+// The widest lane type that the call allows, that is built here, that the
+// processor has and that the row calls for; pairs where none is.
+CALVORN_INTERNAL inline LaneType plan_lane_type(bool by_order, int slots, int steady_steps,
+                                                LaneType widest, CpuFeatures has) {
+  for (LaneType type : lane_types_widest_first)
+    if (type != LaneType::pairs && type <= widest && lane_row(type).built &&
+        cpu_has(has, lane_row(type).needs) &&
+        row_calls_for(lane_row(type), by_order, slots, steady_steps))
+      return type;
+  return LaneType::pairs;
 }
 
 }  // namespace plan_detail
@@ -358,16 +462,6 @@ CALVORN_INTERNAL inline bool quads_worth_asking(int k, int m, bool by_order, int
 CALVORN_INTERNAL inline bool plan_is_small_table(int k, int n, bool in_place) {
   return in_place && k + 1 <= small_table_most_slots &&
          static_cast<double>(k) * (n - k + 1) <= small_table_most_entries;
-}
-
-// Whether a row of `slots` slots takes octets where the processor has them.
-CALVORN_INTERNAL inline bool plan_takes_octets(bool by_order, int slots) {
-#if defined(CALVORN_HAVE_AVX512_ROWS)
-  return slots >= (by_order ? octets_fewest_slots_by_order : octets_fewest_slots_by_gap);
-#else
-  (void)by_order, (void)slots;
-  return false;
-#endif
 }
 
 // A banded row keeps each band's slots in the order of its vectors: the band
@@ -395,7 +489,7 @@ CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int
   const int lanes = lanes_of(lane_type);
   // the slots the bands hold: 1..k by order (slot 0 stays 1), 0..m by gap
   const BandLayout layout =
-      by_order ? plan_bands(lanes, true, k) : plan_bands(lanes, false, m + 1);
+      by_order ? plan_bands(lane_type, true, k) : plan_bands(lane_type, false, m + 1);
   const int row_doubles =
       (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors_per_band + layout.wider);
   return {SweepPath::bands,
@@ -419,17 +513,14 @@ CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType
   const int top = by_order ? k : m;  // the row's last slot: e(k, n) at the end
   const int slots = top + 1;
   const double entries = static_cast<double>(k) * (m + 1);
-  // Octets are asked for in the same question as quads, and only of rows
-  // that quads would pay for.
-  const bool worth_quads =
-      widest != LaneType::pairs &&
-      plan_detail::quads_worth_asking(k, m, by_order, slots, entries, cpu.answer_is_cheap);
-  const CpuFeatures has = worth_quads ? cpu.ask(cpu.context) : CpuFeatures{false, false};
-  const bool octets = widest == LaneType::octets && has.avx512f &&
-                      plan_takes_octets(by_order, slots);
-  const bool quads = has.avx2;
-  const LaneType lane_type =
-      octets ? LaneType::octets : quads ? LaneType::quads : LaneType::pairs;
+  const int steady_steps = std::max(k, m);  // past the row's filling
+  // One question for every lane type, asked only of a row that a wider one
+  // would pay for.
+  const CpuFeatures has = wider_lanes_worth_asking(by_order, slots, steady_steps, entries,
+                                                   widest, cpu.answer_is_cheap)
+                              ? cpu.ask(cpu.context)
+                              : CpuFeatures{false, false};
+  const LaneType lane_type = plan_lane_type(by_order, slots, steady_steps, widest, has);
   const bool wide = slots > scalar_registers_most_slots;
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   // Narrower rows that take quads are banded too: lagged, they beat the
@@ -454,6 +545,10 @@ CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType w
   SumPlan plan = plan_detail::plan_sweep(k, n, in_place, widest, cpu);
   plan.row_on_stack = std::min(k, n - k) + 1 <= stack_row_most_slots &&
                       plan.row_doubles <= stack_row_most_doubles;
+  plan.k = k;
+  plan.m = n - k;
+  plan.top = plan.by_order ? k : n - k;
+  plan.steady_from = plan.by_order ? k : n - k + 1;
   return plan;
 }
 

@@ -140,10 +140,8 @@ struct Polling {
 // ends where its elements were read, where the poll is due, or where the
 // filling ends. False when stopped.
 template <bool by_order>
-bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan) {
-  const int m = n - k;
-  const int top = by_order ? k : m;              // the row's last slot
-  const int steady_from = by_order ? k : m + 1;  // the first step to update every slot
+bool sweep(const SumInput& input, const SumPlan& plan, double* row) {
+  const int k = plan.k, m = plan.m, n = k + m, top = plan.top;
   // Every slot but slot 0 by order starts alike, so the row is already laid
   // out as bands (plan_banded_slot() in sum_plan.h), its padding included.
   if (by_order) {
@@ -171,7 +169,7 @@ bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
-      banded_tile<by_order>(plan, xs, j, steps, k, m, row, handoff);
+      banded_tile<by_order>(plan, xs, j, steps, row, handoff);
       done += steps;
       if (polling.after(steps * per_step) && done < n) return false;
       continue;
@@ -179,10 +177,10 @@ bool sweep(const SumInput& input, int k, int n, double* row, const SumPlan& plan
 #endif
     int steps =
         std::min({n - done, elements.most_at_once(), polling.steps_until_due(per_step)});
-    if (j < steady_from) steps = std::min(steps, steady_from - j);
+    if (j < plan.steady_from) steps = std::min(steps, plan.steady_from - j);
     const double* xs = elements.get(done, steps);
     if (xs == nullptr) return false;
-    if (j < steady_from || plan.path != SweepPath::scalar_registers ||
+    if (j < plan.steady_from || plan.path != SweepPath::scalar_registers ||
         !ScalarSweep<by_order>::run(xs, top, steps, row))
       for (int s = 0; s < steps; ++s) step_in_memory<by_order>(row, xs[s], j + s, k, m);
     done += steps;
@@ -260,7 +258,7 @@ SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                    : input.scratch.take(input.scratch.context, row_doubles);
   if (row == nullptr) return SumStatus::no_memory;
   const bool finished =
-      plan.by_order ? sweep<true>(input, k, n, row, plan) : sweep<false>(input, k, n, row, plan);
+      plan.by_order ? sweep<true>(input, plan, row) : sweep<false>(input, plan, row);
   const double sum = row[plan.sum_at];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.

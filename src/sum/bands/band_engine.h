@@ -252,7 +252,7 @@ __attribute__((always_inline)) inline void lagged_step(
   // constant below (the lowest band's) is in every slot from the start, and
   // the branch that skips setting it again goes the same way every time (a
   // band that lags only alone has no other)
-  if (plan_band_may_lag_in_row(lanes, by_order, vectors) && handoff.below_step != 0)
+  if (plan_band_may_lag_in_row(Lanes::type, by_order, vectors) && handoff.below_step != 0)
     ring[(slot + lag_below_ahead - lag) & mask].top[lanes - 1] = handoff.below(
         ahead_step(lag_below_ahead));
   const Vector below = Lanes::load(ring[(slot - lag) & mask].top + lanes - 1);
@@ -355,15 +355,14 @@ void sweep_band(const BandWork& w) {
   // happen: a test per step, or a store to a double that nothing reads, cost
   // the sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
   // The lagged steps hand up after each turn, and need no second build.
-  constexpr int lanes = Lanes::lanes;
   constexpr bool may_hand_up =
-      vectors >= band_vectors_fewest_in_row(lane_tuning(lanes).most_band_vectors);
+      vectors >= band_vectors_fewest_in_row(lane_row(Lanes::type).most_band_vectors);
   const bool hands_up = may_hand_up && w.handoff.above_step != 0;
   const Handoff past_ramp = w.handoff.after(w.ramp);
-  if (plan_band_may_lag(lanes, by_order, vectors) && w.lagged)
+  if (plan_band_may_lag(Lanes::type, by_order, vectors) && w.lagged)
     lagged_steps<Lanes, vectors, by_order>(
         w.xs + w.ramp, w.steps - w.ramp, v, past_ramp,
-        plan_band_may_lag_in_row(lanes, by_order, vectors) && hands_up);
+        plan_band_may_lag_in_row(Lanes::type, by_order, vectors) && hands_up);
   else if (hands_up)
     lockstep_steps<Lanes, vectors, by_order, may_hand_up>(v, w);
   else
@@ -384,15 +383,15 @@ __attribute__((noinline)) void sweep_band_apart(const BandWork& w) {
 // most_band_vectors). Every loop over a band's vectors is unrolled whole
 // (unroll 32), so that its vectors live in registers.
 template <typename Lanes, bool by_order,
-          int vectors = lane_tuning(Lanes::lanes).most_band_vectors>
+          int vectors = lane_row(Lanes::type).most_band_vectors>
 struct BandOfVectors {
   static void run(int g, const BandWork& w) {
-    if (g < vectors && vectors > band_vectors_fewest(Lanes::lanes, by_order))
+    if (g < vectors && vectors > band_vectors_fewest(Lanes::type, by_order))
       return BandOfVectors<Lanes, by_order,
-                           (vectors > band_vectors_fewest(Lanes::lanes, by_order)
+                           (vectors > band_vectors_fewest(Lanes::type, by_order)
                                 ? vectors - 1
                                 : vectors)>::run(g, w);
-    if (plan_band_may_lag(Lanes::lanes, by_order, vectors))
+    if (plan_band_may_lag(Lanes::type, by_order, vectors))
       sweep_band_apart<Lanes, vectors, by_order>(w);
     else
       sweep_band<Lanes, vectors, by_order>(w);
@@ -447,10 +446,12 @@ inline bool all_finite(const double* xs, int count) {
 // Steps j0 .. j0 + steps - 1 of the row, band by band from the bottom up, as
 // banded_tile (band_sweep.h) says, over the bands the plan laid out.
 template <typename Lanes, bool by_order>
-void tile_in_bands(const BandLayout& layout, const double* xs, int j0, int steps, int k,
-                   int m, double* row, double* handoff) {
+void tile_in_bands(const SumPlan& plan, const double* xs, int j0, int steps, double* row,
+                   double* handoff) {
   constexpr int lanes = Lanes::lanes;
-  const int lowest = by_order ? 1 : 0, top = by_order ? k : m;
+  const BandLayout& layout = plan.layout;
+  const int k = plan.k, m = plan.m, top = plan.top;
+  const int lowest = by_order ? 1 : 0;
   const int late = by_order ? 0 : 1;   // a slot's first update comes this late
   const int reach = by_order ? m : k;  // and it is needed this long after its slot
   const int j1 = j0 + steps - 1;
@@ -485,7 +486,7 @@ void tile_in_bands(const BandLayout& layout, const double* xs, int j0, int steps
                                  top_band ? &unread : handoff + t, top_band ? 0 : 1};
       const int band_steps = to - from + 1;
       const bool lagged =
-          plan_band_lagged(lanes, by_order, layout.bands == 1, vectors, band_steps - ramp);
+          plan_band_lagged(Lanes::type, by_order, layout.bands == 1, vectors, band_steps - ramp);
       BandWork work{xs + t, band_steps, ramp, from - start, row + a, band_handoff, lagged};
       if (by_order && ramp > 0) {
         ramp_in_memory<Lanes>(work, vectors);

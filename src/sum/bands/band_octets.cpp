@@ -14,7 +14,8 @@ CALVORN_ISA_BEGIN("avx512f")
 namespace calvorn {
 namespace {
 
-typedef WideLanes<double_octet, long long __attribute__((vector_size(64))), 8> OctetLanes;
+typedef WideLanes<double_octet, long long __attribute__((vector_size(64))), LaneType::octets>
+    OctetLanes;
 
 }  // namespace
 }  // namespace calvorn

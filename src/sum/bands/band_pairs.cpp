@@ -12,7 +12,7 @@ namespace calvorn {
 namespace {
 
 struct PairLanes
-    : VectorLanes<double_pair, long long __attribute__((vector_size(16))), 2> {
+    : VectorLanes<double_pair, long long __attribute__((vector_size(16))), LaneType::pairs> {
   // The outer rounded() changes no value; without it gcc recombines the
   // pairs' arithmetic across vectors and lengthens the chain.
   template <bool by_order>

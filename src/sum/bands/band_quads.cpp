@@ -14,7 +14,8 @@ CALVORN_ISA_BEGIN("avx2")
 namespace calvorn {
 namespace {
 
-typedef WideLanes<double_quad, long long __attribute__((vector_size(32))), 4> QuadLanes;
+typedef WideLanes<double_quad, long long __attribute__((vector_size(32))), LaneType::quads>
+    QuadLanes;
 
 }  // namespace
 }  // namespace calvorn

@@ -10,7 +10,7 @@
 namespace calvorn {
 
 // Steps j0 .. j0 + steps - 1 (steps at most plan.tile_steps) of the sweep of
-// e(k, n), m = n - k, over the whole banded row, xs[0..steps) their
+// e(k, n), m = n - k (plan.k, plan.m), over the whole banded row, xs[0..steps) their
 // elements, where s[i] is slot i, laid out in the row as plan_banded_slot()
 // says (sum_plan.h), its top band padded to plan.row_doubles with +0:
 //   by order (k <= m): s[i] = e(i, j) for i = 0..k, slot p updated as
@@ -24,23 +24,20 @@ namespace calvorn {
 // touched for a row of one band).
 template <bool by_order>
 CALVORN_INTERNAL void banded_tile(const SumPlan& plan, const double* xs, int j0,
-                                  int steps, int k, int m, double* row, double* handoff);
+                                  int steps, double* row, double* handoff);
 
 // The same in pairs (band_pairs.cpp), in AVX2 quads (band_quads.cpp) and in
 // AVX-512 octets (band_octets.cpp), the band engine (band_engine.h) built
-// once for each, over the bands of `layout`.
+// once for each, over the bands of plan.layout.
 template <bool by_order>
-CALVORN_INTERNAL void tile_in_pairs(const BandLayout& layout, const double* xs, int j0,
-                                    int steps, int k, int m, double* row,
-                                    double* handoff);
+CALVORN_INTERNAL void tile_in_pairs(const SumPlan& plan, const double* xs, int j0,
+                                    int steps, double* row, double* handoff);
 template <bool by_order>
-CALVORN_INTERNAL void tile_in_quads(const BandLayout& layout, const double* xs, int j0,
-                                    int steps, int k, int m, double* row,
-                                    double* handoff);
+CALVORN_INTERNAL void tile_in_quads(const SumPlan& plan, const double* xs, int j0,
+                                    int steps, double* row, double* handoff);
 template <bool by_order>
-CALVORN_INTERNAL void tile_in_octets(const BandLayout& layout, const double* xs, int j0,
-                                     int steps, int k, int m, double* row,
-                                     double* handoff);
+CALVORN_INTERNAL void tile_in_octets(const SumPlan& plan, const double* xs, int j0,
+                                     int steps, double* row, double* handoff);
 
 }  // namespace calvorn
 

@@ -38,17 +38,15 @@
 // The entry band_sweep.h declares, without a target and so defined past the
 // region (a declaration built for another target would be another function
 // to gcc, a version of it dispatched at run time), and both its builds.
-#define CALVORN_BAND_TILES(entry, Lanes)                                           \
-  namespace calvorn {                                                              \
-  template <bool by_order>                                                         \
-  void entry(const BandLayout& layout, const double* xs, int j0, int steps, int k, \
-             int m, double* row, double* handoff) {                                \
-    tile_in_bands<Lanes, by_order>(layout, xs, j0, steps, k, m, row, handoff);     \
-  }                                                                                \
-  template void entry<true>(const BandLayout&, const double*, int, int, int, int,  \
-                            double*, double*);                                     \
-  template void entry<false>(const BandLayout&, const double*, int, int, int, int, \
-                             double*, double*);                                    \
+#define CALVORN_BAND_TILES(entry, Lanes)                                             \
+  namespace calvorn {                                                                \
+  template <bool by_order>                                                           \
+  void entry(const SumPlan& plan, const double* xs, int j0, int steps, double* row,  \
+             double* handoff) {                                                      \
+    tile_in_bands<Lanes, by_order>(plan, xs, j0, steps, row, handoff);               \
+  }                                                                                  \
+  template void entry<true>(const SumPlan&, const double*, int, int, double*, double*); \
+  template void entry<false>(const SumPlan&, const double*, int, int, double*, double*); \
   }
 
 #endif

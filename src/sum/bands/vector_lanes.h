@@ -13,12 +13,14 @@
 #include <utility>
 
 #include "rounded.h"
+#include "sum/lane_type.h"
 
 namespace calvorn {
 namespace {
 
-template <typename V, typename M, int L>
+template <typename V, typename M, LaneType T, int L = lanes_of(T)>
 struct VectorLanes {
+  static constexpr LaneType type = T;
   static constexpr int lanes = L;
   typedef V Vector;
   typedef M Mask;
@@ -69,8 +71,8 @@ struct VectorLanes {
 #if defined(CALVORN_PORTABLE_LANES)
 // Portable quads and octets (rounded.h): a bitwise blend, which every target
 // lowers.
-template <typename V, typename M, int L>
-struct WideLanes : VectorLanes<V, M, L> {
+template <typename V, typename M, LaneType T>
+struct WideLanes : VectorLanes<V, M, T> {
   static V select(M m, V a, V b) { return (V)((m & (M)a) | (~m & (M)b)); }
 };
 #elif defined(__GNUC__) && defined(__x86_64__)
@@ -82,8 +84,8 @@ struct WideLanes : VectorLanes<V, M, L> {
 // where the intrinsics asked for a permute and a blend (lockstep rows of
 // wide bands 2 to 4 % faster), and takes the blend's mask from the
 // comparison as it is.
-template <typename V, typename M, int L>
-struct WideLanes : VectorLanes<V, M, L> {
+template <typename V, typename M, LaneType T>
+struct WideLanes : VectorLanes<V, M, T> {
   static V select(M m, V a, V b) { return m ? a : b; }
 };
 #endif
