@@ -3,7 +3,9 @@
 // by step), measured in the same run. First it compares every path with a
 // plain evaluation of the recursion's table on random inputs, to the bit;
 // then at every (k, n) where the plan (sum_plan.h) changes, on both sides;
-// with --compare-only it stops there (`make kernel-check`, as CI runs it).
+// with --compare-only it stops there (`make kernel-check`, as CI runs it;
+// --compare-only --short compares sums of up to 700 elements, as the
+// emulated platforms run it).
 // Built and run by `make bench-kernel`.
 #include <algorithm>
 #include <chrono>
@@ -419,6 +421,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
   // Where the question costs CPUIDs, AVX2 is asked only for tables of 2^15
   // entries, so the narrow orders are compared at n = 3000 too.
   for (int n : {40, 300, 700, 1500, 3000}) {
+    if (n > static_cast<int>(x.size())) break;
     std::vector<double> y(x.begin(), x.begin() + n);
     for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {
       const double want = expected(y, k, n);
@@ -536,6 +539,10 @@ int check_cpu_answer_against_the_system() {
 
 int main(int argc, char** argv) {
   const bool compare_only = argc > 1 && std::strcmp(argv[1], "--compare-only") == 0;
+  // --compare-only --short: sums of at most 700 elements (every lane type's
+  // first bands, its ramps, lags and handoffs), a fiftieth of the work, for
+  // emulated processors
+  const bool short_sums = compare_only && argc > 2 && std::strcmp(argv[2], "--short") == 0;
   std::mt19937_64 random(20261222);
   std::uniform_real_distribution<double> uniform(0.5, 1.5);
   std::vector<double> x(10000), awkward(10000);
@@ -571,6 +578,10 @@ int main(int argc, char** argv) {
     const int p = every(random);
     if (p < 7) v = rare[p];
   }
+  if (short_sums) {
+    for (std::vector<double>* v : {&x, &awkward, &sparse}) v->resize(700);
+    awkward[600] = specials[3];
+  }
 
   int mismatches = compare_with_table(x, "near 1");
   mismatches += compare_with_table(awkward, "awkward");
@@ -592,10 +603,10 @@ int main(int argc, char** argv) {
                                   : "no AVX2 here: only the pairs ran");
 #endif
   // A poll that says stop ends the sum at once, leaving the result alone.
-  for (int k : {5, 30, 1500}) {
+  const int stopped_n = std::min(3000, static_cast<int>(x.size()));
+  for (int k : {5, 30, stopped_n / 2}) {
     double got = 42.0;
-    const calvorn::SumStatus status =
-        fed_sum(x, k, 3000, 1000, 3, LaneType::octets, &got);
+    const calvorn::SumStatus status = fed_sum(x, k, stopped_n, 1000, 3, LaneType::octets, &got);
     if (status != calvorn::SumStatus::stopped || got != 42.0) {
       std::printf("NOT STOPPED: k = %d\n", k);
       ++mismatches;

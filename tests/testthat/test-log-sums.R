@@ -127,6 +127,7 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
     list(quote(select_sum(x, 500)), "select_sum(): the sum of order 500 is Inf: "),
     list(quote(select_sum(x, 500, n = 1000)), "select_sum(): the sum of order 500 is Inf: "),
     list(quote(select_sum(-x, 499)), "select_sum(): the sum of order 499 is -Inf: "),
+    list(quote(select_sum(x, c(500, 1))), "select_sum(): the sum of order 500 is Inf: "),
     list(quote(select_sum(x, c(1, 500, 501))),
          "select_sum(): 2 sums, the first of order 500, are infinite: "),
     list(quote(select_sum(x, 0:1000)), "select_sum(): 838 sums, the first of order 163, are infinite: ")

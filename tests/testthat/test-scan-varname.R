@@ -40,6 +40,7 @@ scan_cases <- list(
   list(c("ab1", "a2"), msg_stem, NA_real_),
   list(c("x1", "y1z"), msg_end, NA_real_),                 # the earlier test decides
   list(c("x1", "x2y0"), msg_end, NA_real_),                # a later member's end, wherever a 0 is
+  list(c("x1", "x2y"), msg_end, NA_real_),                 # one byte past a later member's digits
   # names without a numeric part are not indexed names
   list("abc", msg_end, NA_real_),
   list(c("x1", ""), msg_end, NA_real_),

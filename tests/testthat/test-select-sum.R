@@ -185,6 +185,7 @@ test_that("a sum that is not a number carries the first NA or NaN of x[1..n]", {
     list(x = c(0, Inf, 2), k = 2L, want = NaN, why = "0 * Inf"),
     list(x = c(x[1:100], Inf, 0, x[101:200]), k = 150L, want = NaN, why = "0 * Inf in a wide row"),
     list(x = c(1, 2, NA), k = 1L, want = NA_real_, why = "the first NA at x[n]"),
+    list(x = c(1L, 2L, NA), k = 1L, want = NA_real_, why = "an integer NA at x[n], alone"),
     list(x = c(x[1:40], NaN), k = 20L, want = NaN, why = "the first NaN at x[n] of a wider row")
   )
   for (case in cases) {

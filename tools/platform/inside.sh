@@ -6,7 +6,8 @@
 #   1. shows the compiler fuses a lone a*b+c at those flags, so that finding
 #      no fused instruction in the library proves something;
 #   2. fails on any fused multiply-add instruction in calvorn.so;
-#   3. runs the whole test suite against it.
+#   3. runs the whole test suite against it;
+#   4. with gcc, runs the kernel check over portable vectors.
 # Each check appends "passed failed" to counts in its directory.
 # Usage: inside.sh gcc|clang FUSED_MNEMONICS_REGEX
 set -u
@@ -56,3 +57,35 @@ fi
 # 3. The whole suite.
 cd "$work/pkg"
 CALVORN_EMULATED=1 Rscript "$work/run-tests.R" "$lib" "$counts"
+status=$?
+
+# 4. With gcc, once a platform: the kernel check over portable vectors, so
+# that the quads' and octets' band logic (layouts, ramps, lags, handoffs) is
+# compared bit for bit with the plain table on this processor too, at R's
+# flags, in sums of up to 700 elements (the whole check takes minutes under
+# emulation). Its sources, the Makefile's list, compiled all at once.
+if [ "$compiler" = gcc ]; then
+  cd "$work/pkg"
+  kernel=$work/kernel-check
+  mkdir -p "$kernel"
+  sources=$(printf 'print:\n\t@echo $(KERNEL_SOURCES)\n' |
+            make -s --no-print-directory -f Makefile -f - print)
+  cxx=$(R CMD config CXX)
+  objects=
+  for source in bench/select_sum_kernel.cpp $sources; do
+    object=$kernel/$(echo "$source" | tr / _).o
+    objects="$objects $object"
+    $cxx $cxxflags -DCALVORN_PORTABLE_LANES -Wno-psabi -Isrc -c "$source" -o "$object" \
+      2>"$object.log" &
+  done
+  wait
+  if $cxx $objects -o "$kernel/check" 2>"$kernel/link.log" &&
+     "$kernel/check" --compare-only --short; then
+    count "kernel check, portable lanes" 0
+  else
+    cat "$kernel"/*.log >&2
+    count "kernel check, portable lanes" 1
+    status=1
+  fi
+fi
+exit $status
