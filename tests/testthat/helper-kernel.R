@@ -27,7 +27,8 @@ digest_of <- function(key) {
 # same sources passed before) and says where its verdict will be.
 start_kernel_check <- function() {
   if (!identical(Sys.getenv("NOT_CRAN"), "true")) return(list(skip = "on CRAN"))
-  # under emulation the build alone takes minutes; the emulated platforms run
+  # under emulation the build alone takes minutes: the emulated platforms run
+  # a shorter check over portable vectors after the suite (inside.sh), and
   # the whole R suite, whose sums take the paths of their own processors
   if (identical(Sys.getenv("CALVORN_EMULATED"), "1")) return(list(skip = "emulated platform"))
   root <- normalizePath(file.path(testthat::test_path(), "..", ".."))
