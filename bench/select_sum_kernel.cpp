@@ -321,9 +321,7 @@ std::set<std::pair<int, int>> plan_edges() {
   std::set<std::pair<int, int>> edges;
   for (const calvorn::CpuQuery& cpu : every_cpu_answer())
     for (bool in_place : {true, false})
-      for (calvorn::LaneType widest : {calvorn::LaneType::octets,
-                                          calvorn::LaneType::quads,
-                                          calvorn::LaneType::pairs}) {
+      for (calvorn::LaneType widest : calvorn::lane_types_widest_first) {
         const auto plan = [&](int k, int n) {
           return calvorn::plan_sum(k, n, in_place, widest, cpu);
         };
@@ -354,7 +352,7 @@ std::set<std::pair<int, int>> plan_edges() {
 bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what) {
   const double want = expected(y, k, n);
   bool agrees = true;
-  for (LaneType v : {LaneType::octets, LaneType::quads, LaneType::pairs}) {
+  for (LaneType v : calvorn::lane_types_widest_first) {
     double got = 0;
     calvorn::symmetric_sum(y.data(), k, n, &got, v);
     if (!same_bits(got, want)) {
@@ -425,7 +423,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
     std::vector<double> y(x.begin(), x.begin() + n);
     for (int k = 0; k <= n; k += (n <= 700 || k < 60 || n - k < 60) ? 1 : 7) {
       const double want = expected(y, k, n);
-      for (LaneType v : {LaneType::octets, LaneType::quads, LaneType::pairs}) {
+      for (LaneType v : calvorn::lane_types_widest_first) {
         double got = 0;
         calvorn::symmetric_sum(y.data(), k, n, &got, v);
         ++compared;
