@@ -84,14 +84,15 @@ test_that("errors, restarts and interrupts from every method end the call cleanl
     expect_next_calls_exact(label)
   }
   # and in the search for the first NaN, which reads x again after the
-  # sweep: 3000 elements are two regions for the sweep, the third call the
+  # sweep: 3000 elements are two regions for the sweep of order 1 (a higher
+  # order reads its row's filling steps apart first), the third call the
   # search's first
   with_nan <- replace(values[1:3000], 2500, NaN)
   for (action in c("error", "restart")) {
     x <- fx$odd_real(with_nan, region = "exact", method = "region", at = 3L,
                      action = actions[[action]])
     label <- sprintf("the first NaN's search, %s from region", action)
-    expect_identical(outcome(function() select_sum(x, 3)), want[[action]], label = label)
+    expect_identical(outcome(function() select_sum(x, 1)), want[[action]], label = label)
     expect_next_calls_exact(label)
   }
 })
