@@ -253,7 +253,8 @@ results <- parallel::mclapply(seq_len(jobs), function(j) {
     told <- grep("^killed by ", readLines(file.path(dirs[[j]], "mutant.log"), warn = FALSE),
                  value = TRUE)
     cat(result, round(as.numeric(difftime(Sys.time(), began, units = "secs"))), mine$file[[i]],
-        mine$line[[i]], mine$mutated[[i]], sub("^killed by ", "", c(told, "")[[1]]), sep = "\t",
+        mine$line[[i]], mine$mutated[[i]], sub("^killed by ", "", c(told, "")[[1]]),
+        mine$original[[i]], sep = "\t",
         file = progress, append = TRUE)
     cat("\n", file = progress, append = TRUE)
   }
