@@ -202,9 +202,9 @@ constexpr int octets_band_vectors_most = 20;
 // One row per lane type, keyed by the type (lane_row()): what the processor
 // must have for it, the thresholds that choose it, and every threshold of a
 // band's sweep that depends on its lanes, each a named field. A new lane type
-// is its lane file (bands/), its row here and its case in banded_tile(). Vectors
-// are counted as above; "lags" means the band's lanes run lagged
-// (band_engine.h).
+// is its enumerator (lane_type.h), its lane file (bands/), its row here and
+// its case in banded_tile() (DESIGN.md lists the rest). Vectors are counted
+// as above; "lags" means the band's lanes run lagged (band_engine.h).
 enum class CpuFeature { none, avx2, avx512f };
 
 struct LaneRow {
