@@ -208,7 +208,6 @@ constexpr int octets_band_vectors_most = 20;
 enum class CpuFeature { none, avx2, avx512f };
 
 struct LaneRow {
-  LaneType type = LaneType::pairs;
   int lanes = 2;
   bool built = false;  // whether its band engine is built here
   CpuFeature needs = CpuFeature::none;
@@ -246,7 +245,6 @@ namespace plan_detail {
 // defaults above); each type's row sets what is its own.
 CALVORN_INTERNAL constexpr LaneRow no_lanes(LaneType type) {
   LaneRow row;
-  row.type = type;
   row.lanes = lanes_of(type);
   return row;
 }
