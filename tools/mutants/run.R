@@ -79,7 +79,7 @@ if (nzchar(again)) {
               count, nrow(wanted)))
 }
 if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
-# no more jobs than mutants to run: each job takes every jobs-th of the pool
+# no more jobs than mutants to run
 jobs <- max(1L, min(jobs, nrow(pool)))
 
 root <- normalizePath(".")
@@ -236,19 +236,34 @@ kernel_build_allowance <- 300
 cat(sprintf("pristine suite: %.0f s (the slowest of %d at once); a mutant's run is stopped after %d s\n",
             max(pristine_seconds), jobs, timeout))
 
-# Each job takes every jobs-th mutant of the pool until it has counted its
-# share, so the draw does not depend on which job finishes first.
-shares <- rep(count %/% jobs, jobs) + (seq_len(jobs) <= count %% jobs)
+# The jobs take the pool's mutants in its drawn order, each the next one
+# nobody has claimed (a claim is a directory, made atomically), until COUNT
+# are counted or running: so the sample is the first COUNT of the draw that
+# build (a few more where jobs claim at the same moment), whichever job runs
+# which, and a job that meets a slow mutant holds up no share of its own.
+claims <- file.path(dirname(dirs[[1]]), "claims")
+unlink(claims, recursive = TRUE)
+dir.create(claims)
+taken_so_far <- function() {
+  claimed <- list.files(claims)
+  outcomes <- file.path(claims, claimed, "outcome")
+  done <- file.exists(outcomes)
+  sum(!done) + sum(vapply(outcomes[done], readLines, "", warn = FALSE) != "unbuilt")
+}
 results <- parallel::mclapply(seq_len(jobs), function(j) {
-  mine <- pool[seq(j, nrow(pool), by = jobs), , drop = FALSE]
+  mine <- pool[0, , drop = FALSE]
   outcome <- character()
-  taken <- 0L
   progress <- file.path(dirs[[j]], "progress.tsv")
-  for (i in seq_len(nrow(mine))) {
-    if (sum(outcome != "unbuilt") >= shares[[j]]) break
+  for (at in seq_len(nrow(pool))) {
+    if (dir.exists(file.path(claims, at))) next
+    if (taken_so_far() >= count) break
+    if (!dir.create(file.path(claims, at), showWarnings = FALSE)) next
+    mine <- rbind(mine, pool[at, , drop = FALSE])
+    i <- nrow(mine)
     began <- Sys.time()
     result <- try_mutant(dirs[[j]], mine[i, ], timeout)
     outcome[[i]] <- result
+    writeLines(result, file.path(claims, at, "outcome"))
     # the test that told it, as until-failure.R names it
     told <- grep("^killed by ", readLines(file.path(dirs[[j]], "mutant.log"), warn = FALSE),
                  value = TRUE)
