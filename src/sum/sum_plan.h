@@ -208,7 +208,6 @@ constexpr int octets_band_vectors_most = 20;
 enum class CpuFeature { none, avx2, avx512f };
 
 struct LaneRow {
-  int lanes = 2;
   bool built = false;  // whether its band engine is built here
   CpuFeature needs = CpuFeature::none;
   // Where a processor that has it takes it, unless the call allows no wider
@@ -241,16 +240,8 @@ struct LaneRow {
 
 namespace plan_detail {
 
-// A row that takes no lanes by itself and has no band that lags (the
-// defaults above); each type's row sets what is its own.
-CALVORN_INTERNAL constexpr LaneRow no_lanes(LaneType type) {
-  LaneRow row;
-  row.lanes = lanes_of(type);
-  return row;
-}
-
 CALVORN_INTERNAL constexpr LaneRow pair_row() {
-  LaneRow row = no_lanes(LaneType::pairs);
+  LaneRow row;  // the defaults: taken by no row of its own, no band lags
 #if defined(CALVORN_HAVE_BAND_SWEEP)
   row.built = true;
 #endif
@@ -263,7 +254,7 @@ CALVORN_INTERNAL constexpr LaneRow pair_row() {
 }
 
 CALVORN_INTERNAL constexpr LaneRow quad_row() {
-  LaneRow row = no_lanes(LaneType::quads);
+  LaneRow row;
 #if defined(CALVORN_HAVE_AVX2_ROWS)
   row.built = true;
 #endif
@@ -287,7 +278,7 @@ CALVORN_INTERNAL constexpr LaneRow quad_row() {
 }
 
 CALVORN_INTERNAL constexpr LaneRow octet_row() {
-  LaneRow row = no_lanes(LaneType::octets);
+  LaneRow row;
 #if defined(CALVORN_HAVE_AVX512_ROWS)
   row.built = true;
 #endif
@@ -323,7 +314,7 @@ static_assert((quads_fewest_slots_by_order - 2 + 4 - 1) / 4 <
 CALVORN_INTERNAL constexpr int band_vectors_fewest(LaneType type, bool by_order) {
   // the slots a band sweeps: 1..k by order, 0..m by gap
   const LaneRow row = lane_row(type);
-  const int lanes = row.lanes;
+  const int lanes = lanes_of(type);
   const int slots =
       by_order ? row.fewest_band_slots_by_order - 1 : row.fewest_band_slots_by_gap;
   return std::min((slots + lanes - 1) / lanes,
