@@ -415,6 +415,15 @@ CALVORN_INTERNAL constexpr bool cpu_has(CpuFeatures has, CpuFeature feature) {
          (feature == CpuFeature::avx512f && has.avx512f);
 }
 
+// Whether `type` is wider than the pairs, allowed by the call, built here
+// and called for by the row, whatever the processor has.
+CALVORN_INTERNAL inline bool wider_type_called_for(LaneType type, LaneType widest,
+                                                   bool by_order, int slots,
+                                                   int steady_steps) {
+  return type != LaneType::pairs && type <= widest && lane_row(type).built &&
+         row_calls_for(lane_row(type), by_order, slots, steady_steps);
+}
+
 // Whether a lane type wider than the pairs would pay for asking the
 // processor, before it is asked: where the answer is cheap, a row that calls
 // for one; where it costs CPUIDs, only work that saves that much.
@@ -423,8 +432,7 @@ CALVORN_INTERNAL inline bool wider_lanes_worth_asking(bool by_order, int slots,
                                                       LaneType widest, bool answer_is_cheap) {
   bool calls = false;
   for (LaneType type : lane_types_widest_first)
-    if (type != LaneType::pairs && type <= widest && lane_row(type).built)
-      calls = calls || row_calls_for(lane_row(type), by_order, slots, steady_steps);
+    calls = calls || wider_type_called_for(type, widest, by_order, slots, steady_steps);
   if (!calls || answer_is_cheap) return calls;
   return (slots >= lagged_quads_fewest_slots &&
           steady_steps >= lagged_quads_asking_cpuid_fewest_steps) ||
@@ -437,9 +445,8 @@ CALVORN_INTERNAL inline bool wider_lanes_worth_asking(bool by_order, int slots,
 CALVORN_INTERNAL inline LaneType plan_lane_type(bool by_order, int slots, int steady_steps,
                                                 LaneType widest, CpuFeatures has) {
   for (LaneType type : lane_types_widest_first)
-    if (type != LaneType::pairs && type <= widest && lane_row(type).built &&
-        cpu_has(has, lane_row(type).needs) &&
-        row_calls_for(lane_row(type), by_order, slots, steady_steps))
+    if (wider_type_called_for(type, widest, by_order, slots, steady_steps) &&
+        cpu_has(has, lane_row(type).needs))
       return type;
   return LaneType::pairs;
 }
