@@ -64,8 +64,11 @@ bench: deps $(INSTALLED) bench-kernel
 
 # The symmetric-sum kernel in C++ alone, beside a store-only sweep of the same
 # rows, after comparing every path with a plain table to the bit.
+# The kernel's sources; built with CALVORN_PORTABLE_LANES, the portable quads
+# and octets too, which only the kernel check takes.
 KERNEL_SOURCES := $(addprefix src/sum/,symmetric_sum_kernel.cpp row_update.cpp cpu_features.cpp \
-	bands/band_sweep.cpp bands/band_pairs.cpp bands/band_quads.cpp bands/band_octets.cpp)
+	bands/band_pairs.cpp bands/band_quads.cpp bands/band_octets.cpp \
+	bands/band_portable_quads.cpp bands/band_portable_octets.cpp)
 # Built with R's own compiler and flags (R CMD config), as R builds the package.
 bench-kernel: | deps
 	@mkdir -p build/bench
@@ -104,11 +107,10 @@ bench-kernel-ab: | deps
 kernel-check:
 	@tools/install-deps.sh $(DEPS_CLANG)
 	@mkdir -p build/bench
-	@for cxx in g++ clang++; do for flags in "-O2" "-O2 -ffp-contract=fast -mfma" \
-		"-O2 -ffp-contract=fast -mfma -DCALVORN_PORTABLE_LANES -Wno-psabi"; do \
+	@for cxx in g++ clang++; do for flags in "-O2" "-O2 -ffp-contract=fast -mfma"; do \
 		echo "$$cxx $$flags:"; \
-		$$cxx -std=gnu++14 $$flags -Wall -Isrc bench/select_sum_kernel.cpp $(KERNEL_SOURCES) \
-			-o build/bench/kernel-check || exit 1; \
+		$$cxx -std=gnu++14 $$flags -DCALVORN_PORTABLE_LANES -Wno-psabi -Wall -Isrc \
+			bench/select_sum_kernel.cpp $(KERNEL_SOURCES) -o build/bench/kernel-check || exit 1; \
 		build/bench/kernel-check --compare-only || exit 1; done; done
 
 # A mutation run: COUNT mutants (0: every one) drawn with SEED from src/ and

@@ -16,15 +16,15 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-// The floors in AVX2 and AVX-512 registers, but not in the build over
-// portable vectors (CALVORN_PORTABLE_LANES), which only compares.
-#if defined(__x86_64__) && !defined(CALVORN_PORTABLE_LANES)
+// The floors in AVX2 and AVX-512 registers.
+#if defined(__x86_64__)
 #define CALVORN_BENCH_X86_FLOORS 1
 #endif
 
@@ -323,7 +323,7 @@ std::set<std::pair<int, int>> plan_edges() {
     for (bool in_place : {true, false})
       for (calvorn::LaneType widest : calvorn::lane_types_widest_first) {
         const auto plan = [&](int k, int n) {
-          return calvorn::plan_sum(k, n, in_place, widest, cpu);
+          return calvorn::plan_sum(k, n, in_place, false, widest, cpu);
         };
         std::set<int> ks, gaps;
         for (int n : {40, 300, 700, 1500, 3000, 4400})
@@ -481,9 +481,10 @@ int compare_ramps_with_specials(const std::vector<double>& x) {
   return mismatches;
 }
 
-// The plan never takes octets where the processor has no AVX-512F, nor
-// quads where it has no AVX2, whatever else is known: over every k at a few
-// n, in place or read.
+// The plan never takes lanes whose feature the processor lacks (octets
+// without AVX-512F, quads without AVX2), nor lanes taken only on request
+// (the portable ones) where the call did not name them, whatever else is
+// known: over every k at a few n, in place or read.
 int check_plan_takes_only_what_the_cpu_has() {
   int wrong = 0, planned = 0;
   for (const calvorn::CpuQuery& cpu : every_cpu_answer())
@@ -491,17 +492,36 @@ int check_plan_takes_only_what_the_cpu_has() {
       for (int n : {40, 300, 700, 1500, 4400})
         for (int k = 0; k <= n; ++k) {
           const calvorn::SumPlan plan =
-              calvorn::plan_sum(k, n, in_place, calvorn::LaneType::octets, cpu);
-          const calvorn::CpuFeatures has = cpu.ask(cpu.context);
+              calvorn::plan_sum(k, n, in_place, false, calvorn::LaneType::octets, cpu);
+          const calvorn::LaneRow row = calvorn::lane_row(plan.lane_type);
           ++planned;
-          if ((plan.lane_type == calvorn::LaneType::octets && !has.avx512f) ||
-              (plan.lane_type == calvorn::LaneType::quads && !has.avx2)) {
+          if (!calvorn::plan_detail::cpu_has(cpu.ask(cpu.context), row.needs) ||
+              row.on_request_only) {
             if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
           }
         }
-  std::printf("plans without AVX-512F or AVX2: %d planned, %d take lanes the CPU lacks\n",
+  std::printf("plans without AVX-512F or AVX2: %d planned, %d take lanes the CPU lacks"
+              " or the call did not ask for\n",
               planned, wrong);
   return wrong;
+}
+
+// Which lane types of the registry ran in the comparisons, which are built
+// but need what this processor lacks, and which are not built here.
+void say_which_lane_types_ran() {
+  const calvorn::CpuFeatures cpu = calvorn::cpu_features();
+  std::string ran, lacking, unbuilt;
+  for (LaneType type : calvorn::lane_types_widest_first) {
+    const calvorn::LaneRow row = calvorn::lane_row(type);
+    std::string& list = !row.built() ? unbuilt
+                        : calvorn::plan_detail::cpu_has(cpu, row.needs) ? ran
+                                                                       : lacking;
+    list += (list.empty() ? "" : ", ") + std::string(row.name);
+  }
+  std::printf("lane types that ran in every comparison above: %s\n", ran.c_str());
+  if (!lacking.empty())
+    std::printf("built, but this processor lacks what they need: %s\n", lacking.c_str());
+  if (!unbuilt.empty()) std::printf("not built here: %s\n", unbuilt.c_str());
 }
 
 // What the processor and the system say of AVX2 and AVX-512F, as Linux
@@ -509,7 +529,7 @@ int check_plan_takes_only_what_the_cpu_has() {
 // is not listed), against the library's own question; 0 where they agree or
 // where there is no such list.
 int check_cpu_answer_against_the_system() {
-#if defined(__linux__) && defined(__x86_64__) && !defined(CALVORN_PORTABLE_LANES)
+#if defined(__linux__) && defined(__x86_64__)
   std::FILE* info = std::fopen("/proc/cpuinfo", "r");
   if (info == nullptr) return 0;
   char line[8192];
@@ -589,17 +609,7 @@ int main(int argc, char** argv) {
   mismatches += compare_ramps_with_specials(x);
   mismatches += check_plan_takes_only_what_the_cpu_has();
   mismatches += check_cpu_answer_against_the_system();
-  const calvorn::CpuFeatures cpu = calvorn::cpu_features();
-#if defined(CALVORN_PORTABLE_LANES)
-  (void)cpu;
-  std::printf("portable lanes: pairs, quads and octets in the compiler's generic vectors"
-              " ran in every comparison above\n");
-#else
-  std::printf("%s\n", cpu.avx512f ? "AVX-512F here: the octets ran in every comparison above"
-                       : cpu.avx2 ? "no AVX-512F here: the octets are built but could not run;"
-                                    " the quads ran"
-                                  : "no AVX2 here: only the pairs ran");
-#endif
+  say_which_lane_types_ran();
   // A poll that says stop ends the sum at once, leaving the result alone.
   const int stopped_n = std::min(3000, static_cast<int>(x.size()));
   for (int k : {5, 30, stopped_n / 2}) {

@@ -50,28 +50,7 @@ CALVORN_INTERNAL inline T product_then_sum(T a, U b, T c) {
 typedef double double_pair __attribute__((vector_size(16)));
 #endif
 
-#if defined(__GNUC__) && defined(CALVORN_PORTABLE_LANES)
-// The kernel check's second build (bench/select_sum_kernel.cpp): the quads'
-// and octets' band engine over the compiler's generic vectors, for no
-// instruction set of their own, so that their logic runs and is compared on
-// every processor. A trip through memory rounds their products.
-typedef double double_quad __attribute__((vector_size(32)));
-typedef double double_octet __attribute__((vector_size(64)));
-
-template <typename V>
-CALVORN_INTERNAL inline V rounded_wide(V v) {
-  __asm__("" : "+m"(v));
-  return v;
-}
-CALVORN_INTERNAL inline double_quad product_then_sum(double_quad a, double_quad b,
-                                                     double_quad c) {
-  return rounded_wide(a * b) + c;
-}
-CALVORN_INTERNAL inline double_octet product_then_sum(double_octet a, double_octet b,
-                                                      double_octet c) {
-  return rounded_wide(a * b) + c;
-}
-#elif defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__)
 // The same guard for four doubles in an AVX register, for kernels compiled
 // with __attribute__((target("avx2"))). It has its own definition because a
 // 32-byte vector passed to a function built without AVX would change that

@@ -10,9 +10,10 @@ jobs=${1:-$(nproc)}
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sources="bench/select_sum_kernel.cpp src/sum/symmetric_sum_kernel.cpp src/sum/row_update.cpp
-  src/sum/cpu_features.cpp src/sum/bands/band_sweep.cpp src/sum/bands/band_pairs.cpp
-  src/sum/bands/band_quads.cpp src/sum/bands/band_octets.cpp"
+# The kernel's sources as the Makefile lists them, with the portable quads
+# and octets, which run on every machine.
+sources="bench/select_sum_kernel.cpp $(printf 'print:\n\t@echo $(KERNEL_SOURCES)\n' |
+  make -s --no-print-directory -f Makefile -f - print)"
 
 # One move: LINE of sum_plan.h set to VALUE, in a copy of its own.
 move() {
@@ -22,7 +23,7 @@ move() {
   cp -R "$root/src" "$root/bench" "$dir/"
   sed -i "${line}s/= [0-9]*;/= $value;/" "$dir/src/sum/sum_plan.h"
   name=$(sed -n "${line}s/^constexpr int \([a-z_0-9]*\) .*/\1/p" "$dir/src/sum/sum_plan.h")
-  if ! (cd "$dir" && g++ -std=gnu++14 -O2 -Isrc $sources -o kernel-check >build.log 2>&1); then
+  if ! (cd "$dir" && g++ -std=gnu++14 -O2 -DCALVORN_PORTABLE_LANES -Wno-psabi -Isrc $sources -o kernel-check >build.log 2>&1); then
     if grep -q "static assertion failed" "$dir/build.log"; then
       echo "$name = $value: refused by a static assertion"
     else

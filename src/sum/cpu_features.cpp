@@ -9,9 +9,7 @@
 namespace calvorn {
 
 CpuFeatures cpu_features() {
-#if defined(CALVORN_PORTABLE_LANES)
-  return {true, true};  // portable quads and octets run on every processor
-#elif defined(CALVORN_CPU_FEATURES_FROM_LIBC)
+#if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
   // "Active": the processor has it and the system enabled its registers.
   // glibc 2.33 named the test CPU_FEATURE_USABLE.
 #if defined(CPU_FEATURE_ACTIVE)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "bands/band_sweep.h"
 #include "cpu_features.h"
 #include "lane_type.h"
 #include "visibility.h"
@@ -22,13 +23,17 @@
 // Bands of AVX2 quads are built on x86-64, but not on Windows: gcc there
 // cannot promise the 32-byte stack alignment that AVX spills assume (GCC bug
 // 54412), so it keeps the pairs.
-// The kernel check builds both a second time over portable vectors
-// (CALVORN_PORTABLE_LANES, rounded.h), on every processor.
-#if defined(CALVORN_HAVE_BAND_SWEEP) && \
-    (defined(CALVORN_PORTABLE_LANES) || (defined(__x86_64__) && !defined(_WIN32)))
+#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(__x86_64__) && !defined(_WIN32)
 #define CALVORN_HAVE_AVX2_ROWS 1
 // And bands of AVX-512 octets, for the same reason not on Windows.
 #define CALVORN_HAVE_AVX512_ROWS 1
+#endif
+
+// The portable quads and octets are built where a build asks for them
+// (CALVORN_PORTABLE_LANES: the kernel check's, bench/select_sum_kernel.cpp),
+// on every processor; the library has no use for them.
+#if defined(CALVORN_HAVE_BAND_SWEEP) && defined(CALVORN_PORTABLE_LANES)
+#define CALVORN_HAVE_PORTABLE_ROWS 1
 #endif
 
 namespace calvorn {
@@ -59,6 +64,10 @@ struct BandLayout {
   int wider;
 };
 
+// Where the sweep's row lives: on the stack, in the caller's scratch
+// (RowScratch, symmetric_sum_kernel.h), or on the C++ heap.
+enum class RowPlace { stack, scratch, heap };
+
 // Everything that shapes one sum's sweep, decided once per call: the kernel
 // and the band engine carry it out and decide nothing of their own but, per
 // tile, which bands lag (plan_band_lagged, from the steps each band takes
@@ -77,9 +86,10 @@ struct SumPlan {
   int tile_steps;
   // Where e(k, n) lies in the row when the sweep ends.
   int sum_at;
-  // Whether the row lives on the stack (else in the caller's scratch, or on
-  // the heap): set by plan_sum() once the row's doubles are known.
-  bool row_on_stack = false;
+  // For bands, the tile of the lane type's registry row in this orientation.
+  BandTile tile = nullptr;
+  // Set by plan_sum() once the row's doubles are known.
+  RowPlace row_place = RowPlace::stack;
   // The sum's geometry, which the sweep runs by: e(k, n) with m = n - k, the
   // row's top slot (k by order, m by gap) and the first step that updates
   // every slot (step k by order, m + 1 by gap).
@@ -199,17 +209,24 @@ constexpr int octets_fewest_slots_by_gap = 40;
 constexpr int octets_band_vectors_most = 20;
 
 // --- The registry of lane types -----------------------------------------
-// One row per lane type, keyed by the type (lane_row()): what the processor
-// must have for it, the thresholds that choose it, and every threshold of a
-// band's sweep that depends on its lanes, each a named field. A new lane type
-// is its enumerator (lane_type.h), its lane file (bands/), its row here and
-// its case in banded_tile() (DESIGN.md lists the rest). Vectors are counted
+// One row per lane type, keyed by the type (lane_row()): its entry, what
+// the processor must have for it, the thresholds that choose it, and every
+// threshold of a band's sweep that depends on its lanes, each a named field.
+// A new lane type is its enumerator (lane_type.h), its lane file and entry
+// (bands/), and its row here (DESIGN.md lists the rest). Vectors are counted
 // as above; "lags" means the band's lanes run lagged (band_engine.h).
 enum class CpuFeature { none, avx2, avx512f };
 
 struct LaneRow {
-  bool built = false;  // whether its band engine is built here
+  const char* name = "";
+  // Its band engine's tiles, by order and by gap; null where they are not
+  // built here.
+  BandTile tile_by_order = nullptr;
+  BandTile tile_by_gap = nullptr;
   CpuFeature needs = CpuFeature::none;
+  // Taken only where a call names it, or one of its kind, as the widest it
+  // allows (the kernel check's portable lanes), never by the library.
+  bool on_request_only = false;
   // Where a processor that has it takes it, unless the call allows no wider
   // than a narrower type: a row of at least so many slots by order or by gap,
   // or one of at least lagged_from_slots (0: no such rows) with at least so
@@ -236,14 +253,18 @@ struct LaneRow {
   int widest_lone_fewest_steps = 0;
   int in_row_lags_fewest = 1;
   int in_row_lags_most = 0;
+
+  constexpr bool built() const { return tile_by_order != nullptr; }
 };
 
 namespace plan_detail {
 
 CALVORN_INTERNAL constexpr LaneRow pair_row() {
   LaneRow row;  // the defaults: taken by no row of its own, no band lags
+  row.name = "pairs";
 #if defined(CALVORN_HAVE_BAND_SWEEP)
-  row.built = true;
+  row.tile_by_order = tile_in_pairs<true>;
+  row.tile_by_gap = tile_in_pairs<false>;
 #endif
   row.most_band_vectors = band_vectors_most;
   row.fewest_band_slots_by_order = scalar_registers_most_slots + 1;
@@ -253,12 +274,9 @@ CALVORN_INTERNAL constexpr LaneRow pair_row() {
   return row;
 }
 
-CALVORN_INTERNAL constexpr LaneRow quad_row() {
+// The quads' thresholds and tuning, whichever vectors hold them.
+CALVORN_INTERNAL constexpr LaneRow four_lane_row() {
   LaneRow row;
-#if defined(CALVORN_HAVE_AVX2_ROWS)
-  row.built = true;
-#endif
-  row.needs = CpuFeature::avx2;
   row.from_slots_by_order = quads_fewest_slots_by_order;
   row.from_slots_by_gap = quads_fewest_slots_by_gap;
   row.lagged_from_slots = lagged_quads_fewest_slots;
@@ -277,12 +295,9 @@ CALVORN_INTERNAL constexpr LaneRow quad_row() {
   return row;
 }
 
-CALVORN_INTERNAL constexpr LaneRow octet_row() {
+// The octets' likewise.
+CALVORN_INTERNAL constexpr LaneRow eight_lane_row() {
   LaneRow row;
-#if defined(CALVORN_HAVE_AVX512_ROWS)
-  row.built = true;
-#endif
-  row.needs = CpuFeature::avx512f;
   row.from_slots_by_order = octets_fewest_slots_by_order;
   row.from_slots_by_gap = octets_fewest_slots_by_gap;
   row.most_band_vectors = octets_band_vectors_most;
@@ -291,12 +306,69 @@ CALVORN_INTERNAL constexpr LaneRow octet_row() {
   return row;
 }
 
+CALVORN_INTERNAL constexpr LaneRow quad_row() {
+  LaneRow row = four_lane_row();
+  row.name = "quads";
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+  row.tile_by_order = tile_in_quads<true>;
+  row.tile_by_gap = tile_in_quads<false>;
+#endif
+  row.needs = CpuFeature::avx2;
+  return row;
+}
+
+CALVORN_INTERNAL constexpr LaneRow octet_row() {
+  LaneRow row = eight_lane_row();
+  row.name = "octets";
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+  row.tile_by_order = tile_in_octets<true>;
+  row.tile_by_gap = tile_in_octets<false>;
+#endif
+  row.needs = CpuFeature::avx512f;
+  return row;
+}
+
+// The portable lanes are tuned as the lanes of their width, so that they
+// run the same layouts, ramps, lags and handoffs.
+CALVORN_INTERNAL constexpr LaneRow portable_quad_row() {
+  LaneRow row = four_lane_row();
+  row.name = "portable quads";
+#if defined(CALVORN_HAVE_PORTABLE_ROWS)
+  row.tile_by_order = tile_in_portable_quads<true>;
+  row.tile_by_gap = tile_in_portable_quads<false>;
+#endif
+  row.on_request_only = true;
+  return row;
+}
+
+CALVORN_INTERNAL constexpr LaneRow portable_octet_row() {
+  LaneRow row = eight_lane_row();
+  row.name = "portable octets";
+#if defined(CALVORN_HAVE_PORTABLE_ROWS)
+  row.tile_by_order = tile_in_portable_octets<true>;
+  row.tile_by_gap = tile_in_portable_octets<false>;
+#endif
+  row.on_request_only = true;
+  return row;
+}
+
 }  // namespace plan_detail
 
 CALVORN_INTERNAL constexpr LaneRow lane_row(LaneType type) {
-  return type == LaneType::octets  ? plan_detail::octet_row()
-         : type == LaneType::quads ? plan_detail::quad_row()
-                                   : plan_detail::pair_row();
+  return type == LaneType::octets            ? plan_detail::octet_row()
+         : type == LaneType::quads           ? plan_detail::quad_row()
+         : type == LaneType::portable_octets ? plan_detail::portable_octet_row()
+         : type == LaneType::portable_quads  ? plan_detail::portable_quad_row()
+                                             : plan_detail::pair_row();
+}
+
+// Whether a call that allows no wider lanes than `widest` may take `type`:
+// the pairs always, and the types of widest's kind (on request or not) no
+// wider than it.
+CALVORN_INTERNAL constexpr bool lane_type_allowed(LaneType type, LaneType widest) {
+  return type == LaneType::pairs ||
+         (lane_row(type).on_request_only == lane_row(widest).on_request_only &&
+          lanes_of(type) <= lanes_of(widest));
 }
 
 // The steps that send a narrow row to quads (past the row's filling) and
@@ -391,11 +463,7 @@ CALVORN_INTERNAL inline bool plan_band_lagged(LaneType type, bool by_order, bool
                        : lagged_lone_fewest_steps_per_vector * (vectors - 3));
 }
 
-// The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
-// in memory (not read through a reader). `widest`: the widest vectors that
-// may be taken (pairs or quads force them, for comparisons). Inline, so that
-// a small call, planned in every call, pays for no more than the tests
-// themselves.
+// The choice of lanes, in steps that plan_sum() below takes.
 namespace plan_detail {
 
 // Whether a row of `slots` slots, `steady_steps` steps past its filling
@@ -420,19 +488,21 @@ CALVORN_INTERNAL constexpr bool cpu_has(CpuFeatures has, CpuFeature feature) {
 CALVORN_INTERNAL inline bool wider_type_called_for(LaneType type, LaneType widest,
                                                    bool by_order, int slots,
                                                    int steady_steps) {
-  return type != LaneType::pairs && type <= widest && lane_row(type).built &&
+  return type != LaneType::pairs && lane_type_allowed(type, widest) && lane_row(type).built() &&
          row_calls_for(lane_row(type), by_order, slots, steady_steps);
 }
 
 // Whether a lane type wider than the pairs would pay for asking the
 // processor, before it is asked: where the answer is cheap, a row that calls
-// for one; where it costs CPUIDs, only work that saves that much.
+// for one that needs a feature of it; where it costs CPUIDs, only work that
+// saves that much.
 CALVORN_INTERNAL inline bool wider_lanes_worth_asking(bool by_order, int slots,
                                                       int steady_steps, double entries,
                                                       LaneType widest, bool answer_is_cheap) {
   bool calls = false;
   for (LaneType type : lane_types_widest_first)
-    calls = calls || wider_type_called_for(type, widest, by_order, slots, steady_steps);
+    calls = calls || (lane_row(type).needs != CpuFeature::none &&
+                      wider_type_called_for(type, widest, by_order, slots, steady_steps));
   if (!calls || answer_is_cheap) return calls;
   return (slots >= lagged_quads_fewest_slots &&
           steady_steps >= lagged_quads_asking_cpuid_fewest_steps) ||
@@ -488,13 +558,15 @@ CALVORN_INTERNAL inline SumPlan plan_banded_row(int k, int m, bool by_order, int
       by_order ? plan_bands(lane_type, true, k) : plan_bands(lane_type, false, m + 1);
   const int row_doubles =
       (by_order ? 1 : 0) + lanes * (layout.bands * layout.vectors_per_band + layout.wider);
-  return {SweepPath::bands,
-          by_order,
-          lane_type,
-          layout,
-          row_doubles,
-          layout.bands == 1 ? steps_without_limit : band_tile_steps,
-          plan_banded_slot(layout, lanes, by_order, top)};
+  SumPlan plan{SweepPath::bands,
+               by_order,
+               lane_type,
+               layout,
+               row_doubles,
+               layout.bands == 1 ? steps_without_limit : band_tile_steps,
+               plan_banded_slot(layout, lanes, by_order, top)};
+  plan.tile = by_order ? lane_row(lane_type).tile_by_order : lane_row(lane_type).tile_by_gap;
+  return plan;
 }
 
 namespace plan_detail {
@@ -536,11 +608,20 @@ CALVORN_INTERNAL inline SumPlan plan_sweep(int k, int n, bool in_place, LaneType
 
 }  // namespace plan_detail
 
-CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, LaneType widest,
-                                         CpuQuery cpu) {
+// The plan for e(k, n), 0 <= k <= n. `in_place`: the elements are one array
+// in memory (not read through a reader). `scratch_given`: the caller gives
+// the row where it is too wide for the stack (RowScratch). `widest`: the
+// widest lanes that may be taken (lane_type_allowed()), narrower ones for
+// comparisons. `cpu`: how to ask the processor. Inline, so that a small
+// call, planned in every call, pays for no more than the tests themselves.
+CALVORN_INTERNAL inline SumPlan plan_sum(int k, int n, bool in_place, bool scratch_given,
+                                         LaneType widest, CpuQuery cpu) {
   SumPlan plan = plan_detail::plan_sweep(k, n, in_place, widest, cpu);
-  plan.row_on_stack = std::min(k, n - k) + 1 <= stack_row_most_slots &&
-                      plan.row_doubles <= stack_row_most_doubles;
+  const bool fits_stack = std::min(k, n - k) + 1 <= stack_row_most_slots &&
+                          plan.row_doubles <= stack_row_most_doubles;
+  plan.row_place = plan.path == SweepPath::small_table || fits_stack ? RowPlace::stack
+                   : scratch_given                                    ? RowPlace::scratch
+                                                                      : RowPlace::heap;
   plan.k = k;
   plan.m = n - k;
   plan.top = plan.by_order ? k : n - k;

@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 
-#include "bands/band_sweep.h"
 #include "cpu_features.h"
 #include "poll_counter.h"
 #include "rounded.h"
@@ -169,7 +168,7 @@ bool sweep(const SumInput& input, const SumPlan& plan, double* row) {
                                   polling.steps_per_poll(per_step)});
       const double* xs = elements.get(done, steps);
       if (xs == nullptr) return false;
-      banded_tile<by_order>(plan, xs, j, steps, row, handoff);
+      plan.tile(plan, xs, j, steps, row, handoff);
       done += steps;
       if (polling.after(steps * per_step) && done < n) return false;
       continue;
@@ -242,27 +241,24 @@ CpuFeatures ask_cpu(const void*) { return cpu_features(); }
 SumStatus symmetric_sum(const SumInput& input, int k, int n, double* result,
                         LaneType widest) {
   const bool in_place = input.elements != nullptr;
-  const SumPlan plan = plan_sum(k, n, in_place, widest, {cpu_answer_is_cheap, ask_cpu, nullptr});
+  const SumPlan plan = plan_sum(k, n, in_place, input.scratch.take != nullptr, widest,
+                                {cpu_answer_is_cheap, ask_cpu, nullptr});
   if (plan.path == SweepPath::small_table)
     return finished_sum(input, n, small_table(input.elements, k, n), result);
-  // A row the plan does not keep on the stack comes from the caller's
-  // scratch, or else from the heap without exceptions, so that a failed
-  // allocation is an answer, not an unwinding.
-  const int row_doubles = plan.row_doubles;
+  // The row where the plan puts it; from the heap without exceptions, so
+  // that a failed allocation is an answer, not an unwinding.
   double on_stack[stack_row_most_doubles];
-  const bool on_heap = !plan.row_on_stack;
-  const bool own_heap = on_heap && input.scratch.take == nullptr;
   double* row = on_stack;
-  if (on_heap)
-    row = own_heap ? new (std::nothrow) double[row_doubles]
-                   : input.scratch.take(input.scratch.context, row_doubles);
+  if (plan.row_place == RowPlace::scratch)
+    row = input.scratch.take(input.scratch.context, plan.row_doubles);
+  if (plan.row_place == RowPlace::heap) row = new (std::nothrow) double[plan.row_doubles];
   if (row == nullptr) return SumStatus::no_memory;
   const bool finished =
       plan.by_order ? sweep<true>(input, plan, row) : sweep<false>(input, plan, row);
   const double sum = row[plan.sum_at];
   // Released here on every path, the stopped one included: nothing below
   // returns before it.
-  if (own_heap) delete[] row;
+  if (plan.row_place == RowPlace::heap) delete[] row;
   if (!finished) return SumStatus::stopped;
   return finished_sum(input, n, sum, result);
 }

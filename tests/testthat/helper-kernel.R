@@ -7,12 +7,17 @@
 # in build/kernel-check, so that the suite run again over the same sources
 # does not build it again.
 
+# The kernel's sources, as the Makefile lists them (KERNEL_SOURCES), and the
+# check's own.
 kernel_check_sources <- function(root) {
-  c(file.path(root, "bench", "select_sum_kernel.cpp"),
-    file.path(root, "src", "sum", c("symmetric_sum_kernel.cpp", "row_update.cpp",
-                                    "cpu_features.cpp", "bands/band_sweep.cpp",
-                                    "bands/band_pairs.cpp", "bands/band_quads.cpp",
-                                    "bands/band_octets.cpp")))
+  makefile <- file.path(root, "Makefile")
+  if (!file.exists(makefile)) return(character())
+  text <- paste(readLines(makefile, warn = FALSE), collapse = "\n")
+  text <- gsub("\\\\\n", " ", text)
+  line <- grep("^KERNEL_SOURCES :=", strsplit(text, "\n")[[1]], value = TRUE)
+  inside <- sub(".*addprefix src/sum/,([^)]*)\\).*", "\\1", line)
+  files <- strsplit(trimws(inside), "[[:space:]]+")[[1]]
+  c(file.path(root, "bench", "select_sum_kernel.cpp"), file.path(root, "src", "sum", files))
 }
 
 # A file name for a key: its MD5, by way of a temporary file.
@@ -33,7 +38,7 @@ start_kernel_check <- function() {
   if (identical(Sys.getenv("CALVORN_EMULATED"), "1")) return(list(skip = "emulated platform"))
   root <- normalizePath(file.path(testthat::test_path(), "..", ".."))
   sources <- kernel_check_sources(root)
-  if (!all(file.exists(sources))) return(list(skip = "the package's sources are not at hand"))
+  if (length(sources) < 2 || !all(file.exists(sources))) return(list(skip = "the package's sources are not at hand"))
   r <- file.path(R.home("bin"), "R")
   config <- function(what) system2(r, c("CMD", "config", what), stdout = TRUE)
   cxx <- config("CXX")
@@ -48,21 +53,18 @@ start_kernel_check <- function() {
   dir.create(cache, recursive = TRUE, showWarnings = FALSE)
   work <- tempfile("kernel-check-")
   dir.create(work)
-  # Twice: as R builds the library, and over portable vectors, so that the
-  # quads' and octets' logic is compared on every processor.
-  for (build in c("native", "portable")) {
-    binary <- file.path(work, build)
-    report <- file.path(work, paste0(build, ".report"))
-    status <- file.path(work, paste0(build, ".status"))
-    defines <- if (build == "portable") "-DCALVORN_PORTABLE_LANES -Wno-psabi" else ""
-    script <- paste(
-      cxx, flags, defines, "-I", shQuote(file.path(root, "src")),
-      paste(shQuote(sources), collapse = " "), "-o", shQuote(binary), ">", shQuote(report),
-      "2>&1", "&&", shQuote(binary), "--compare-only", ">>", shQuote(report), "2>&1;",
-      "echo $? >", shQuote(paste0(status, ".tmp")), "&&",
-      "mv", shQuote(paste0(status, ".tmp")), shQuote(status))
-    system(paste("(", script, ") &"), wait = TRUE)
-  }
+  # As R builds the library, with the portable quads and octets too, so that
+  # their logic is compared on every processor.
+  binary <- file.path(work, "check")
+  report <- file.path(work, "report")
+  status <- file.path(work, "status")
+  script <- paste(
+    cxx, flags, "-DCALVORN_PORTABLE_LANES -Wno-psabi", "-I", shQuote(file.path(root, "src")),
+    paste(shQuote(sources), collapse = " "), "-o", shQuote(binary), ">", shQuote(report),
+    "2>&1", "&&", shQuote(binary), "--compare-only", ">>", shQuote(report), "2>&1;",
+    "echo $? >", shQuote(paste0(status, ".tmp")), "&&",
+    "mv", shQuote(paste0(status, ".tmp")), shQuote(status))
+  system(paste("(", script, ") &"), wait = TRUE)
   list(work = work, passed = passed)
 }
 

@@ -1,6 +1,6 @@
-# The kernel check started by helper-kernel.R, built as R builds the library
-# (the lanes this processor has) and again over portable vectors (pairs,
-# quads and octets on any processor): every path the plan can take, in place
+# The kernel check started by helper-kernel.R, built as R builds the library,
+# with the portable quads and octets beside the lanes this processor has:
+# every path the plan can take, by every lane type, in place
 # and fed through a reader polled at odd steps, compared bit for bit with a
 # plain table, at every (k, n) where the plan changes. The R-level
 # tests reach only the paths this processor's plan takes for R's own
@@ -12,23 +12,15 @@ test_that("every path of the kernel gives the bits of the plain table", {
     succeed("the same sources passed before")
     return(invisible())
   }
-  reports <- character()
-  for (build in c("native", "portable")) {
-    status_file <- file.path(kernel_check$work, paste0(build, ".status"))
-    waited <- 0
-    while (!file.exists(status_file) && waited < 900) {
-      Sys.sleep(0.1)
-      waited <- waited + 0.1
-    }
-    report <- readLines(file.path(kernel_check$work, paste0(build, ".report")), warn = FALSE)
-    status <- if (file.exists(status_file)) readLines(status_file) else "no verdict in 15 minutes"
-    expect(identical(status, "0"),
-           paste(c(sprintf("the kernel check (%s) failed:", build), report), collapse = "\n"))
-    reports <- c(reports, sprintf("--- %s", build), report)
+  status_file <- file.path(kernel_check$work, "status")
+  waited <- 0
+  while (!file.exists(status_file) && waited < 900) {
+    Sys.sleep(0.1)
+    waited <- waited + 0.1
   }
-  if (all(file.exists(file.path(kernel_check$work, c("native.status", "portable.status")))) &&
-      all(vapply(c("native.status", "portable.status"),
-                 function(f) identical(readLines(file.path(kernel_check$work, f)), "0"), NA))) {
-    writeLines(reports, kernel_check$passed)
-  }
+  report <- readLines(file.path(kernel_check$work, "report"), warn = FALSE)
+  status <- if (file.exists(status_file)) readLines(status_file) else "no verdict in 15 minutes"
+  expect(identical(status, "0"),
+         paste(c("the kernel check failed:", report), collapse = "\n"))
+  if (identical(status, "0")) writeLines(report, kernel_check$passed)
 })

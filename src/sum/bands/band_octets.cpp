@@ -1,6 +1,6 @@
 // The band engine in AVX-512 octets, compiled for AVX-512F (lane_file.h
 // says how) and run only where the caller found it (cpu_features.h).
-#include "band_sweep.h"
+#include "sum/sum_plan.h"
 
 #if defined(CALVORN_HAVE_AVX512_ROWS)
 

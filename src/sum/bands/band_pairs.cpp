@@ -1,6 +1,6 @@
 // The band engine in pairs: SSE2 on x86-64, NEON on arm64, the compiler's
 // own lowering elsewhere.
-#include "band_sweep.h"
+#include "sum/sum_plan.h"
 
 #if defined(CALVORN_HAVE_BAND_SWEEP)
 

@@ -1,6 +1,6 @@
 // The band engine in AVX2 quads, compiled for AVX2 (lane_file.h says how)
 // and run only where the caller found it (cpu_features.h).
-#include "band_sweep.h"
+#include "sum/sum_plan.h"
 
 #if defined(CALVORN_HAVE_AVX2_ROWS)
 

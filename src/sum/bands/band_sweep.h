@@ -1,13 +1,15 @@
 // Rows of the symmetric-sum sweep too wide for a few registers, swept in
-// bands held in vector registers, as the plan (sum_plan.h) lays them out.
+// bands held in vector registers, as the plan (sum_plan.h) lays them out:
+// the entry of each lane type, which its row of the plan's registry holds.
 // No R objects.
 #ifndef CALVORN_BAND_SWEEP_H
 #define CALVORN_BAND_SWEEP_H
 
-#include "sum/sum_plan.h"
 #include "visibility.h"
 
 namespace calvorn {
+
+struct SumPlan;
 
 // Steps j0 .. j0 + steps - 1 (steps at most plan.tile_steps) of the sweep of
 // e(k, n), m = n - k (plan.k, plan.m), over the whole banded row, xs[0..steps) their
@@ -22,13 +24,14 @@ namespace calvorn {
 // update to the last step at which it is needed; after that its content is
 // unspecified. `handoff` is scratch of band_tile_steps doubles (never
 // touched for a row of one band).
-template <bool by_order>
-CALVORN_INTERNAL void banded_tile(const SumPlan& plan, const double* xs, int j0,
-                                  int steps, double* row, double* handoff);
+typedef void (*BandTile)(const SumPlan& plan, const double* xs, int j0, int steps,
+                         double* row, double* handoff);
 
-// The same in pairs (band_pairs.cpp), in AVX2 quads (band_quads.cpp) and in
-// AVX-512 octets (band_octets.cpp), the band engine (band_engine.h) built
-// once for each, over the bands of plan.layout.
+// That tile in pairs (band_pairs.cpp), AVX2 quads (band_quads.cpp), AVX-512
+// octets (band_octets.cpp) and portable quads and octets
+// (band_portable_quads.cpp, band_portable_octets.cpp): the band engine
+// (band_engine.h) built once for each lane type, over the bands of
+// plan.layout.
 template <bool by_order>
 CALVORN_INTERNAL void tile_in_pairs(const SumPlan& plan, const double* xs, int j0,
                                     int steps, double* row, double* handoff);
@@ -38,6 +41,12 @@ CALVORN_INTERNAL void tile_in_quads(const SumPlan& plan, const double* xs, int j
 template <bool by_order>
 CALVORN_INTERNAL void tile_in_octets(const SumPlan& plan, const double* xs, int j0,
                                      int steps, double* row, double* handoff);
+template <bool by_order>
+CALVORN_INTERNAL void tile_in_portable_quads(const SumPlan& plan, const double* xs, int j0,
+                                             int steps, double* row, double* handoff);
+template <bool by_order>
+CALVORN_INTERNAL void tile_in_portable_octets(const SumPlan& plan, const double* xs, int j0,
+                                              int steps, double* row, double* handoff);
 
 }  // namespace calvorn
 

@@ -3,11 +3,12 @@
 // and the entry that band_sweep.h declares.
 //
 // A lane file for an instruction set reads every header it needs first (this
-// one, band_sweep.h, the standard library's), so that none of their inline
+// one, sum_plan.h, the standard library's), so that none of their inline
 // code is built for that set and shared with the rest of the library; then
 // CALVORN_ISA_BEGIN("avx2"), band_engine.h and vector_lanes.h, its lane
 // type, CALVORN_ISA_END, and CALVORN_BAND_TILES(tile_in_..., its lanes) past
-// the region.
+// the region. A lane file for no instruction set of its own (the pairs, the
+// portable lanes) needs no region.
 #ifndef CALVORN_LANE_FILE_H
 #define CALVORN_LANE_FILE_H
 
@@ -21,11 +22,7 @@
 #include "sum/sum_plan.h"
 
 #define CALVORN_PRAGMA(text) _Pragma(#text)
-#if defined(CALVORN_PORTABLE_LANES)
-// portable vectors: no instruction set of their own
-#define CALVORN_ISA_BEGIN(isa)
-#define CALVORN_ISA_END
-#elif defined(__clang__)
+#if defined(__clang__)
 #define CALVORN_ISA_BEGIN(isa) \
   CALVORN_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
 #define CALVORN_ISA_END CALVORN_PRAGMA(clang attribute pop)

@@ -68,14 +68,7 @@ struct VectorLanes {
   }
 };
 
-#if defined(CALVORN_PORTABLE_LANES)
-// Portable quads and octets (rounded.h): a bitwise blend, which every target
-// lowers.
-template <typename V, typename M, LaneType T>
-struct WideLanes : VectorLanes<V, M, T> {
-  static V select(M m, V a, V b) { return (V)((m & (M)a) | (~m & (M)b)); }
-};
-#elif defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__)
 // The lanes of AVX2 and AVX-512 (quads, octets): a choice on a comparison's
 // mask is `m ? a : b`, which gcc and clang make one blend of (on an opmask
 // register for octets). In GNU vector extensions rather than intrinsics: the

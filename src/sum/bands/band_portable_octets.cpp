@@ -1,0 +1,21 @@
+// The band engine in portable octets (portable_lanes.h), for the kernel
+// check alone.
+#include "sum/sum_plan.h"
+
+#if defined(CALVORN_HAVE_PORTABLE_ROWS)
+
+#include "band_engine.h"
+#include "lane_file.h"
+#include "portable_lanes.h"
+
+namespace calvorn {
+namespace {
+
+typedef PortableLanes<8, LaneType::portable_octets> PortableOctetLanes;
+
+}  // namespace
+}  // namespace calvorn
+
+CALVORN_BAND_TILES(tile_in_portable_octets, PortableOctetLanes)
+
+#endif
