@@ -393,6 +393,18 @@ CALVORN_INTERNAL constexpr int band_vectors_fewest(LaneType type, bool by_order)
                   band_vectors_fewest_in_row(row.most_band_vectors));
 }
 
+namespace plan_detail {
+
+// plan_bands() below for a row of `vectors` vectors, in bands of at least
+// `fewest` and at most `most`.
+CALVORN_INTERNAL constexpr BandLayout bands_of_vectors(int vectors, int fewest, int most) {
+  const int total = vectors > fewest ? vectors : fewest;
+  const int bands = (total + most - 1) / most;
+  return {bands, total / bands, total % bands};
+}
+
+}  // namespace plan_detail
+
 // How a row of `width` slots is cut into bands of vectors of `type`: as
 // few bands as hold it at their widest, its vectors shared out
 // as evenly as they go, the one more at the bottom. The lowest `wider` bands
@@ -401,11 +413,9 @@ CALVORN_INTERNAL constexpr int band_vectors_fewest(LaneType type, bool by_order)
 // band narrower than the plan sends to bands has the fewest vectors built).
 CALVORN_INTERNAL constexpr BandLayout plan_bands(LaneType type, bool by_order, int width) {
   const int lanes = lanes_of(type);
-  const int fewest = band_vectors_fewest(type, by_order);
-  const int total = (width + lanes - 1) / lanes > fewest ? (width + lanes - 1) / lanes : fewest;
-  const int most = lane_row(type).most_band_vectors;
-  const int bands = (total + most - 1) / most;
-  return {bands, total / bands, total % bands};
+  return plan_detail::bands_of_vectors((width + lanes - 1) / lanes,
+                                       band_vectors_fewest(type, by_order),
+                                       lane_row(type).most_band_vectors);
 }
 
 // Whether every layout plan_bands() can give in lanes of `type` uses only band
@@ -415,10 +425,11 @@ CALVORN_INTERNAL constexpr BandLayout plan_bands(LaneType type, bool by_order, i
 // them a row has b >= G bands, each of more than G - G / b >= G - 1 vectors.
 CALVORN_INTERNAL constexpr bool layouts_use_built_widths(LaneType type, bool by_order) {
   const int most = lane_row(type).most_band_vectors;
-  for (int width = 1; width <= lanes_of(type) * most * most; ++width) {
-    const BandLayout layout = plan_bands(type, by_order, width);
+  const int fewest = band_vectors_fewest(type, by_order);
+  for (int vectors = 1; vectors <= most * most; ++vectors) {
+    const BandLayout layout = plan_detail::bands_of_vectors(vectors, fewest, most);
     const int widest = layout.vectors_per_band + (layout.wider > 0 ? 1 : 0);
-    if (layout.vectors_per_band < band_vectors_fewest(type, by_order) || widest > most) return false;
+    if (layout.vectors_per_band < fewest || widest > most) return false;
     if (layout.bands > 1 && layout.vectors_per_band < band_vectors_fewest_in_row(most)) return false;
   }
   return true;

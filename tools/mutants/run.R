@@ -28,6 +28,7 @@ source(file.path(here, "sites.R"))
 suite_order <- c("mumul", "scan-varname", "library", "select-sum", "read-in-place",
                  "sum-kernel", "interrupt", "lent-objects")
 kernel_files <- "^src/(sum/|rounded\\.h|visibility\\.h)"
+portable_files <- "^src/sum/bands/(portable_lanes\\.h|band_portable_)"
 all_files <- sub("^test-(.*)\\.R$", "\\1", list.files("tests/testthat", pattern = "^test-.*\\.R$"))
 suite_order <- c(intersect(suite_order, all_files), setdiff(all_files, suite_order))
 
@@ -205,8 +206,20 @@ try_mutant <- function(dir, m, timeout) {
                    file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
     return("unbuilt")
   }
-  # a kernel mutant's run builds the kernel check first (twice), which the
-  # pristine suites, finding its pass remembered, did not
+  # the portable lanes are built by the kernel check alone: a mutant of them
+  # that does not compile is unbuilt, not killed by the check's build
+  if (grepl(portable_files, m$file)) {
+    cxx <- system2(r_bin, c("CMD", "config", "CXX"), stdout = TRUE)
+    portable <- file.path(dir, "pkg", "src", "sum", "bands",
+                          c("band_portable_quads.cpp", "band_portable_octets.cpp"))
+    for (source in portable)
+      if (run("sh", c("-c", shQuote(paste(cxx, "-fsyntax-only -DCALVORN_PORTABLE_LANES",
+                                          "-Wno-psabi -I", shQuote(file.path(dir, "pkg", "src")),
+                                          shQuote(source)))), 300, log) != 0)
+        return("unbuilt")
+  }
+  # a kernel mutant's run builds the kernel check first, which the pristine
+  # suites, finding its pass remembered, did not
   kernel <- grepl(kernel_files, m$file)
   status <- suite(dir, kernel, timeout + if (kernel) kernel_build_allowance else 0, log)
   # 137: timeout(1) had to kill the run
