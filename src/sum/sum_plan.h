@@ -1,6 +1,7 @@
 // How one symmetric sum is swept: every choice that shapes the sweep, made by
-// one pure function from k, n, where the elements lie and what is known of the
-// processor. The kernel (symmetric_sum_kernel.cpp) and the band engine
+// one pure function from k, n, where the elements lie, whether the caller
+// gives scratch and what is known of the processor; and the registry of lane
+// types. The kernel (symmetric_sum_kernel.cpp) and the band engine
 // (band_engine.h) carry the plan out. Every threshold is named here once;
 // widths are in slots of the row, min(k, n - k) + 1 of them, unless a name
 // says otherwise. The measurements that set them are in DESIGN.md.

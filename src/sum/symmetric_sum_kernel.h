@@ -64,9 +64,11 @@ enum class SumStatus {
 // which of two NaN operands a sum carries, so the result's NaN is never left
 // to it. Needs min(k, n - k) + 1 doubles of scratch (RowScratch), and the
 // padding of a banded row to whole vectors (the plan's row_doubles); *result
-// is left alone unless the status is `done`. `widest`: the widest lanes the sum may take (octets or
-// quads where this processor has them and the row repays asking); quads or
-// pairs force narrower ones, for comparisons.
+// is left alone unless the status is `done`. `widest`: the widest lanes the
+// sum may take (octets or quads where this processor has them and the row
+// repays asking); quads or pairs force narrower ones, and the portable quads
+// or octets, where built, take their place (lane_type_allowed() in
+// sum_plan.h), for comparisons.
 CALVORN_INTERNAL SumStatus symmetric_sum(const SumInput& input, int k, int n,
                                          double* result,
                                          LaneType widest = LaneType::octets);
