@@ -43,9 +43,9 @@ CALVORN_INTERNAL bool stop_requested(void* jump);
 CALVORN_INTERNAL void resume_jump(const PendingJump& jump);
 
 // How much work a routine does between two polls: table entries, elements or
-// bytes of names. About 0.4 to 5 ms here, so the prompt comes back well
-// within 0.2 s of the key, while a poll (an R context and an allocation,
-// about 0.2 us) costs far under 1 % of the work between two. A call that ends
+// bytes of names: a few milliseconds, so the prompt comes back well within
+// a fraction of a second of the key, while a poll (an R context and an
+// allocation) costs far under a percent of the work between two (DESIGN.md). A call that ends
 // before its first poll never makes one.
 //
 // CALVORN_NO_INTERRUPT_POLLS builds the library without polls, for the

@@ -33,8 +33,8 @@ struct CpuFeatures {
 CALVORN_INTERNAL CpuFeatures cpu_features();
 
 // Whether cpu_features() is all but free (glibc's answer) rather than two
-// CPUIDs, which a hypervisor may trap (about 2 us on a VM, more than a
-// mid-size sum), so that callers ask only before work that dwarfs the cost.
+// CPUIDs, which a hypervisor may trap (on a virtual machine more than a
+// mid-size sum costs: DESIGN.md), so that callers ask only before work that dwarfs the cost.
 #if defined(CALVORN_CPU_FEATURES_FROM_LIBC)
 constexpr bool cpu_answer_is_cheap = true;
 #else

@@ -14,10 +14,9 @@
 
 // The row update was the hot loop of every wide sum before the bands (it is
 // now the ramp of narrow rows, and wide rows where no band sweep is built),
-// and its speed moved by a factor of two to three with where the surrounding
-// code happened to place it (measured on x86-64: 0.23 to 0.8 ns per entry for
-// identical instructions). Kept out of line and started on a 64-byte
-// boundary, it runs the same in every build.
+// and its speed moved severalfold, for identical instructions, with where the
+// surrounding code happened to place it (DESIGN.md). Kept out of line and
+// started on a 64-byte boundary, it runs the same in every build.
 #if defined(__GNUC__)
 #define CALVORN_HOT_LOOP __attribute__((noinline, aligned(64)))
 #else

@@ -137,7 +137,7 @@ constexpr int lagged_quads_fewest_steps_by_gap = 512;
 constexpr int quads_fewest_slots_by_order = 26;
 constexpr int quads_fewest_slots_by_gap = 18;
 
-// Where asking costs two CPUIDs (1 to 2 us on a virtual machine), only work
+// Where asking costs two CPUIDs (which a hypervisor may trap), only work
 // that saves that much asks: tables of at least this many entries in rows of
 // at least this many slots, and lagged rows of this many steps or more.
 constexpr double quads_asking_cpuid_fewest_entries = 32768.0;
@@ -196,13 +196,11 @@ CALVORN_INTERNAL constexpr int lagged_lone_quads_most_vectors(bool by_order) {
 }
 
 // AVX-512 octets, where the processor has them, take every banded row of at
-// least this many slots by order, or by gap: there they are 9 % faster than
-// the quads or more (at n = 4000, 51 slots by order, 41 by gap), and from
-// 64 slots 1.7 to 2.3 times as fast; narrower, a band of octets has too few
-// vectors to hide a step's latency, and the lagged quads are as fast (46 to
-// 49 slots by order, up to 40 by gap: 0 to 3 % apart) or faster. Octets run
-// in lockstep: lagging them would build another set of sweeps for rows the
-// quads already serve (DESIGN.md has the figures).
+// least this many slots by order, or by gap: from there they beat the
+// quads, and wider rows by far; narrower, a band of octets has too few
+// vectors to hide a step's latency, and the lagged quads are as fast or
+// faster. Octets run in lockstep: lagging them would build another set of
+// sweeps for rows the quads already serve (DESIGN.md has the figures).
 constexpr int octets_fewest_slots_by_order = 50;
 constexpr int octets_fewest_slots_by_gap = 40;
 // Their widest band: 20 vectors of the 32 zmm registers, with the element

@@ -165,7 +165,7 @@ __attribute__((always_inline)) inline void lockstep_steps(
 // with a lag of vectors + 3 a step costs about one add of latency (and at
 // least 12 iterations of lag: with fewer, the reloads below wait for their
 // stores; a band of at most 4 vectors, whose iterations are the shortest,
-// lags 14, which makes its long rows 6 to 12 % faster). By gap a value
+// lags 14, which makes its long rows faster: DESIGN.md). By gap a value
 // climbs through the add alone, and an iteration takes each slot's own
 // chain of a multiply and an add, twice as long, so the loop never binds
 // and a lag of 6 at any width gives the stores the same time: a step costs
@@ -275,9 +275,9 @@ __attribute__((always_inline)) inline void lagged_step(
 // top slot of each of its iterations, and a move for each hands those on,
 // so that one turn serves the bands that hand up and those that do not, at
 // a test a turn (the single and masked steps test at each step). Built
-// twice, with the hand-up in every step and without, the turns had made the
-// library 31 KB larger; handing up after the turn is no slower, and lagged
-// bands of quads in a wider row run 3 to 5 % faster.
+// twice, with the hand-up in every step and without, the turns made the
+// library much larger; handing up after the turn is no slower, and lagged
+// bands of quads in a wider row run faster (DESIGN.md).
 template <typename Lanes, int vectors, bool by_order>
 __attribute__((always_inline)) inline void lagged_steps(const double* xs, int steps,
                                                         typename Lanes::Vector (&v)[vectors],
@@ -331,9 +331,9 @@ __attribute__((always_inline)) inline void lagged_steps(const double* xs, int st
         *up = ring[u].top[2 * lanes - 1];
     }
   }
-  // By gap the masked steps of the end also take those after the last turn
-  // (up to 13): its sweeps lag only over 512 steps or more, where they cost
-  // 0 to 2 %, and each sweep holds a copy of the step fewer (1.3 KB).
+  // By gap the masked steps of the end also take those after the last turn:
+  // its sweeps lag only over long tiles, where those few steps cost next to
+  // nothing, and each sweep holds a copy of the step fewer.
   if (by_order)
     for (; t < steps; ++t)
       lagged_step<Lanes, vectors, by_order, false, ReadsAhead::clamped>(
@@ -352,8 +352,8 @@ void sweep_band(const BandWork& w) {
   load_band<Lanes, vectors>(w.slots, v);
   if (!by_order) ramp_steps<Lanes, vectors, by_order>(v, w);
   // The lockstep steps are built with and without handing up where both can
-  // happen: a test per step, or a store to a double that nothing reads, cost
-  // the sweeps that do not hand up 10 % (make bench-kernel, k = 64 and 3950).
+  // happen: a test per step, or a store to a double that nothing reads,
+  // slowed the sweeps that do not hand up (DESIGN.md).
   // The lagged steps hand up after each turn, and need no second build.
   constexpr bool may_hand_up =
       vectors >= band_vectors_fewest_in_row(lane_row(Lanes::type).most_band_vectors);
@@ -372,7 +372,7 @@ void sweep_band(const BandWork& w) {
 
 // A sweep that may lag is built as a function of its own: gcc inlines the
 // narrower ones into tile_in_bands, where the lagged pairs of 7 and 8
-// vectors ran 1.5 to 4.5 % slower.
+// vectors ran slower (DESIGN.md).
 template <typename Lanes, int vectors, bool by_order>
 __attribute__((noinline)) void sweep_band_apart(const BandWork& w) {
   sweep_band<Lanes, vectors, by_order>(w);
@@ -406,8 +406,8 @@ struct BandOfVectors {
 // as ramp_steps masks them. It hands nothing up: the band above starts
 // past this band's ramp. Only a ramp with an infinity or a NaN comes here
 // (tile_in_bands), so that the sweeps by order are built with no ramp of
-// their own, 5.4 KB less code; at about a nanosecond a slot, a ramp costs
-// such a band one or two microseconds.
+// their own (less code: DESIGN.md); slot by slot, a ramp costs such a band
+// a few microseconds, against a sum of thousands of steps.
 template <typename Lanes>
 __attribute__((noinline)) void ramp_in_memory(const BandWork& w, int vectors) {
   constexpr int lanes = Lanes::lanes;

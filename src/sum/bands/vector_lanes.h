@@ -74,8 +74,8 @@ struct VectorLanes {
 // register for octets). In GNU vector extensions rather than intrinsics: the
 // AVX intrinsics' header took half a second of the quads' four seconds to
 // compile, and gcc shifts a band's top vector with an insert and a shuffle
-// where the intrinsics asked for a permute and a blend (lockstep rows of
-// wide bands 2 to 4 % faster), and takes the blend's mask from the
+// where the intrinsics asked for a permute and a blend (faster: DESIGN.md),
+// and takes the blend's mask from the
 // comparison as it is.
 template <typename V, typename M, LaneType T>
 struct WideLanes : VectorLanes<V, M, T> {
