@@ -7,7 +7,7 @@
 #      no fused instruction in the library proves something;
 #   2. fails on any fused multiply-add instruction in calvorn.so;
 #   3. runs the whole test suite against it;
-#   4. with gcc, runs the kernel check over portable vectors.
+#   4. with gcc, runs the kernel check with the portable quads and octets.
 # Each check appends "passed failed" to counts in its directory.
 # Usage: inside.sh gcc|clang FUSED_MNEMONICS_REGEX
 set -u
@@ -59,7 +59,7 @@ cd "$work/pkg"
 CALVORN_EMULATED=1 Rscript "$work/run-tests.R" "$lib" "$counts"
 status=$?
 
-# 4. With gcc, once a platform: the kernel check over portable vectors, so
+# 4. With gcc, once a platform: the kernel check with the portable lanes, so
 # that the quads' and octets' band logic (layouts, ramps, lags, handoffs) is
 # compared bit for bit with the plain table on this processor too, at R's
 # flags, in sums of up to 700 elements (the whole check takes minutes under
