@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -308,6 +309,20 @@ std::vector<calvorn::CpuQuery> every_cpu_answer() {
   return queries;
 }
 
+// The sums each lane type ran in the comparisons, by the plan the kernel
+// follows for them (asked as the library asks, of this processor), so that
+// a type that is built and that this processor has, yet never planned, is
+// a failure and not a silent gap.
+struct LaneTally {
+  std::map<LaneType, long long> sums;
+  void count(int k, int n, bool in_place, LaneType widest) {
+    const calvorn::CpuQuery cpu{calvorn::cpu_answer_is_cheap, ask_this_cpu, nullptr};
+    const calvorn::SumPlan plan = calvorn::plan_sum(k, n, in_place, false, widest, cpu);
+    if (plan.path == calvorn::SweepPath::bands) ++sums[plan.lane_type];
+  }
+  static calvorn::CpuFeatures ask_this_cpu(const void*) { return calvorn::cpu_features(); }
+};
+
 // Every (k, n) at which the plan changes, on both sides: where the plan for
 // it differs from the plan for its neighbour in k, along a few n, or in n,
 // along the k and the n - k of those edges, for every kind of input and every
@@ -349,12 +364,15 @@ std::set<std::pair<int, int>> plan_edges() {
 
 // One sum at (k, n) of y, by both lane types, in place and fed through a
 // reader polled at odd steps, against the table; true when every bit agrees.
-bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what) {
+bool agrees_with_table(const std::vector<double>& y, int k, int n, const char* what,
+                       LaneTally& tally) {
   const double want = expected(y, k, n);
   bool agrees = true;
   for (LaneType v : calvorn::lane_types_widest_first) {
     double got = 0;
     calvorn::symmetric_sum(y.data(), k, n, &got, v);
+    tally.count(k, n, true, v);
+    tally.count(k, n, false, v);
     if (!same_bits(got, want)) {
       std::printf("MISMATCH (%s) n = %d k = %d: %a, not %a\n", what, n, k, got, want);
       agrees = false;
@@ -394,7 +412,7 @@ std::set<std::pair<int, int>> band_count_edges(int longest) {
   return edges;
 }
 
-int compare_at_plan_edges(const std::vector<double>& x, const char* what) {
+int compare_at_plan_edges(const std::vector<double>& x, const char* what, LaneTally& tally) {
   int mismatches = 0, compared = 0;
   std::set<std::pair<int, int>> edges = plan_edges();
   const std::set<std::pair<int, int>> band_edges = band_count_edges(static_cast<int>(x.size()));
@@ -403,7 +421,7 @@ int compare_at_plan_edges(const std::vector<double>& x, const char* what) {
     const int k = edge.first, n = edge.second;
     if (n > static_cast<int>(x.size())) continue;
     ++compared;
-    if (!agrees_with_table(x, k, n, what) && ++mismatches >= 5) break;
+    if (!agrees_with_table(x, k, n, what, tally) && ++mismatches >= 5) break;
   }
   std::printf("%s: %d sums where the plan or the number of bands changes, on both sides,"
               " %d differ\n", what,
@@ -414,7 +432,7 @@ int compare_at_plan_edges(const std::vector<double>& x, const char* what) {
 // Every path against the plain table, to the bit, on values near 1 (so that
 // wide sums stay finite) and on values of both signs and every magnitude with
 // zeros, infinities and NaNs among them.
-int compare_with_table(const std::vector<double>& x, const char* what) {
+int compare_with_table(const std::vector<double>& x, const char* what, LaneTally& tally) {
   int mismatches = 0, compared = 0;
   // Where the question costs CPUIDs, AVX2 is asked only for tables of 2^15
   // entries, so the narrow orders are compared at n = 3000 too.
@@ -426,6 +444,8 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
       for (LaneType v : calvorn::lane_types_widest_first) {
         double got = 0;
         calvorn::symmetric_sum(y.data(), k, n, &got, v);
+        tally.count(k, n, true, v);
+        tally.count(k, n, false, v);
         ++compared;
         if (!same_bits(got, want) && ++mismatches <= 5)
           std::printf("MISMATCH (%s) n = %d k = %d: %a, not %a\n", what, n, k, got, want);
@@ -458,7 +478,7 @@ int compare_with_table(const std::vector<double>& x, const char* what) {
 // elements near -1 with one infinity: the orders alternate in sign, so no
 // Inf - Inf arises, and the infinite sum's sign is that of e(k - 1) over the
 // others, which a step that read a wrong neighbour in the ramp would flip.
-int compare_ramps_with_specials(const std::vector<double>& x) {
+int compare_ramps_with_specials(const std::vector<double>& x, LaneTally& tally) {
   int mismatches = 0, compared = 0;
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -472,7 +492,8 @@ int compare_ramps_with_specials(const std::vector<double>& x) {
       for (int n : {300, 700})
         for (int k = 9; k <= (n == 300 ? 149 : 340); k += (k < 160 ? 1 : 3)) {
           ++compared;
-          if (!agrees_with_table(y, k, n, "one infinity or NaN in a ramp") && ++mismatches >= 5)
+          if (!agrees_with_table(y, k, n, "one infinity or NaN in a ramp", tally) &&
+              ++mismatches >= 5)
             return mismatches;
         }
     }
@@ -482,9 +503,10 @@ int compare_ramps_with_specials(const std::vector<double>& x) {
 }
 
 // The plan never takes lanes whose feature the processor lacks (octets
-// without AVX-512F, quads without AVX2), nor lanes taken only on request
-// (the portable ones) where the call did not name them, whatever else is
-// known: over every k at a few n, in place or read.
+// without AVX-512F, quads without AVX2), nor, where the call names none,
+// wider lanes that need no feature (the portable ones, which the library
+// does not build), whatever else is known: over every k at a few n, in
+// place or read.
 int check_plan_takes_only_what_the_cpu_has() {
   int wrong = 0, planned = 0;
   for (const calvorn::CpuQuery& cpu : every_cpu_answer())
@@ -495,8 +517,10 @@ int check_plan_takes_only_what_the_cpu_has() {
               calvorn::plan_sum(k, n, in_place, false, calvorn::LaneType::octets, cpu);
           const calvorn::LaneRow row = calvorn::lane_row(plan.lane_type);
           ++planned;
+          // the library's own wider lanes each need a feature of the
+          // processor; one that needs none is one it does not build
           if (!calvorn::plan_detail::cpu_has(cpu.ask(cpu.context), row.needs) ||
-              row.on_request_only) {
+              (plan.lane_type != LaneType::pairs && row.needs == calvorn::CpuFeature::none)) {
             if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
           }
         }
@@ -506,22 +530,32 @@ int check_plan_takes_only_what_the_cpu_has() {
   return wrong;
 }
 
-// Which lane types of the registry ran in the comparisons, which are built
-// but need what this processor lacks, and which are not built here.
-void say_which_lane_types_ran() {
+// Which lane types of the registry ran in the comparisons and in how many
+// sums, which are built but need what this processor lacks, and which are
+// not built here; the number of types that should have run and did not.
+int say_which_lane_types_ran(const LaneTally& tally) {
   const calvorn::CpuFeatures cpu = calvorn::cpu_features();
   std::string ran, lacking, unbuilt;
+  int missing = 0;
   for (LaneType type : calvorn::lane_types_widest_first) {
     const calvorn::LaneRow row = calvorn::lane_row(type);
-    std::string& list = !row.built() ? unbuilt
-                        : calvorn::plan_detail::cpu_has(cpu, row.needs) ? ran
-                                                                       : lacking;
+    const auto counted = tally.sums.find(type);
+    const long long sums = counted == tally.sums.end() ? 0 : counted->second;
+    const bool runs_here = row.built() && calvorn::plan_detail::cpu_has(cpu, row.needs);
+    std::string& list = !row.built() ? unbuilt : runs_here ? ran : lacking;
     list += (list.empty() ? "" : ", ") + std::string(row.name);
+    if (runs_here) list += " (" + std::to_string(sums) + " sums)";
+    if (runs_here != (sums > 0)) {
+      std::printf("LANE TYPE %s: %s, yet planned for %lld sums\n", row.name,
+                  runs_here ? "built and runnable here" : "not runnable here", sums);
+      ++missing;
+    }
   }
-  std::printf("lane types that ran in every comparison above: %s\n", ran.c_str());
+  std::printf("lane types that ran in the comparisons above: %s\n", ran.c_str());
   if (!lacking.empty())
     std::printf("built, but this processor lacks what they need: %s\n", lacking.c_str());
   if (!unbuilt.empty()) std::printf("not built here: %s\n", unbuilt.c_str());
+  return missing;
 }
 
 // What the processor and the system say of AVX2 and AVX-512F, as Linux
@@ -601,15 +635,16 @@ int main(int argc, char** argv) {
     awkward[600] = specials[3];
   }
 
-  int mismatches = compare_with_table(x, "near 1");
-  mismatches += compare_with_table(awkward, "awkward");
-  mismatches += compare_with_table(sparse, "rare zeros, subnormals, Inf, NaN");
-  mismatches += compare_at_plan_edges(x, "near 1");
-  mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN");
-  mismatches += compare_ramps_with_specials(x);
+  LaneTally tally;
+  int mismatches = compare_with_table(x, "near 1", tally);
+  mismatches += compare_with_table(awkward, "awkward", tally);
+  mismatches += compare_with_table(sparse, "rare zeros, subnormals, Inf, NaN", tally);
+  mismatches += compare_at_plan_edges(x, "near 1", tally);
+  mismatches += compare_at_plan_edges(sparse, "rare zeros, subnormals, Inf, NaN", tally);
+  mismatches += compare_ramps_with_specials(x, tally);
   mismatches += check_plan_takes_only_what_the_cpu_has();
   mismatches += check_cpu_answer_against_the_system();
-  say_which_lane_types_ran();
+  mismatches += say_which_lane_types_ran(tally);
   // A poll that says stop ends the sum at once, leaving the result alone.
   const int stopped_n = std::min(3000, static_cast<int>(x.size()));
   for (int k : {5, 30, stopped_n / 2}) {

@@ -131,7 +131,8 @@ prepare_job <- function(j) {
   unlink(dir, recursive = TRUE)
   dir.create(file.path(dir, "lib"), recursive = TRUE)
   # the working tree as it is, without its objects
-  files <- c("DESCRIPTION", "NAMESPACE", "build/vignette.rds",
+  # (the Makefile too: the suite's kernel check reads its list of sources)
+  files <- c("DESCRIPTION", "NAMESPACE", "Makefile", "build/vignette.rds",
              list.files(c("R", "src", "man", "demo", "inst", "tests", "vignettes", "bench"),
                         recursive = TRUE, full.names = TRUE))
   files <- files[file.exists(files) & !grepl("\\.(o|so|dll)$", files)]
@@ -231,6 +232,18 @@ cat(sprintf("preparing %d copies of the package\n", jobs))
 dirs <- parallel::mclapply(seq_len(jobs), prepare_job, mc.cores = jobs)
 if (any(vapply(dirs, inherits, NA, "try-error"))) stop(dirs[[which(vapply(dirs, inherits, NA, "try-error"))[1]]])
 dirs <- unlist(dirs)
+# The suite's kernel check skips where it does not find its sources: in a
+# job's copy that would let every mutant of the kernel meet no check at all.
+local({
+  helper <- parse(file.path("tests", "testthat", "helper-kernel.R"), keep.source = FALSE)
+  found <- new.env()
+  for (e in helper)
+    if (is.call(e) && identical(e[[1]], as.name("<-")) &&
+        identical(e[[2]], as.name("kernel_check_sources"))) eval(e, found)
+  sources <- found$kernel_check_sources(file.path(dirs[[1]], "pkg"))
+  if (length(sources) < 2 || !all(file.exists(sources)))
+    stop("a job's copy lacks the kernel check's sources: ", paste(sources, collapse = " "))
+})
 # The pristine suite in every job at once, the load the mutants' runs share:
 # a limit taken from one suite on an idle machine would stop survivors
 # whose whole suite merely ran slower beside the others, and count them killed.
