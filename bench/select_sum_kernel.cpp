@@ -530,6 +530,33 @@ int check_plan_takes_only_what_the_cpu_has() {
   return wrong;
 }
 
+// Whether this build holds the band engine in lanes of `type`, from the
+// build's own switches rather than the registry's rows, which the check
+// tests: a row whose entry is lost would otherwise read as a type not built.
+bool built_by_this_build(LaneType type) {
+  switch (type) {
+#if defined(CALVORN_HAVE_AVX2_ROWS)
+    case LaneType::quads:
+      return true;
+#endif
+#if defined(CALVORN_HAVE_AVX512_ROWS)
+    case LaneType::octets:
+      return true;
+#endif
+#if defined(CALVORN_HAVE_PORTABLE_ROWS)
+    case LaneType::portable_quads:
+    case LaneType::portable_octets:
+      return true;
+#endif
+#if defined(CALVORN_HAVE_BAND_SWEEP)
+    case LaneType::pairs:
+      return true;
+#endif
+    default:
+      return false;
+  }
+}
+
 // Which lane types of the registry ran in the comparisons and in how many
 // sums, which are built but need what this processor lacks, and which are
 // not built here; the number of types that should have run and did not.
@@ -545,6 +572,12 @@ int say_which_lane_types_ran(const LaneTally& tally) {
     std::string& list = !row.built() ? unbuilt : runs_here ? ran : lacking;
     list += (list.empty() ? "" : ", ") + std::string(row.name);
     if (runs_here) list += " (" + std::to_string(sums) + " sums)";
+    if (row.built() != built_by_this_build(type)) {
+      std::printf("LANE TYPE %s: its row says %s, this build %s\n", row.name,
+                  row.built() ? "built" : "not built",
+                  built_by_this_build(type) ? "holds it" : "does not");
+      ++missing;
+    }
     if (runs_here != (sums > 0)) {
       std::printf("LANE TYPE %s: %s, yet planned for %lld sums\n", row.name,
                   runs_here ? "built and runnable here" : "not runnable here", sums);
