@@ -478,17 +478,26 @@ int compare_with_table(const std::vector<double>& x, const char* what, LaneTally
 // elements near -1 with one infinity: the orders alternate in sign, so no
 // Inf - Inf arises, and the infinite sum's sign is that of e(k - 1) over the
 // others, which a step that read a wrong neighbour in the ramp would flip.
+// And elements near 1 that are all +Inf from such a place on: one infinity
+// hides a slot the ramp left unstepped (the infinity reaches it a step
+// later, and the sum is +Inf all the same), but a later one meets the slot
+// still at +0 and forms 0 * Inf.
 int compare_ramps_with_specials(const std::vector<double>& x, LaneTally& tally) {
   int mismatches = 0, compared = 0;
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double sign, special;
-  } kinds[] = {{1, inf}, {1, std::numeric_limits<double>::quiet_NaN()}, {-1, inf}};
+    bool onwards;  // every element from `at` on is the special
+  } kinds[] = {{1, inf, false},
+               {1, std::numeric_limits<double>::quiet_NaN(), false},
+               {-1, inf, false},
+               {1, inf, true}};
   for (const auto& kind : kinds)
     for (int at : {0, 1, 2, 3, 20, 61, 122, 170, 251}) {
       std::vector<double> y(x);
       for (double& v : y) v *= kind.sign;
-      y[at] = kind.special;
+      for (int i = at; i < (kind.onwards ? static_cast<int>(y.size()) : at + 1); ++i)
+        y[i] = kind.special;
       for (int n : {300, 700})
         for (int k = 9; k <= (n == 300 ? 149 : 340); k += (k < 160 ? 1 : 3)) {
           ++compared;
