@@ -511,6 +511,20 @@ int compare_ramps_with_specials(const std::vector<double>& x, LaneTally& tally) 
   return mismatches;
 }
 
+// Whether the processor's answer includes `feature`, as the check reads it,
+// apart from the plan's own cpu_has(), which it tests.
+bool answer_has(const calvorn::CpuFeatures& has, calvorn::CpuFeature feature) {
+  switch (feature) {
+    case calvorn::CpuFeature::none:
+      return true;
+    case calvorn::CpuFeature::avx2:
+      return has.avx2;
+    case calvorn::CpuFeature::avx512f:
+      return has.avx512f;
+  }
+  return false;
+}
+
 // The plan never takes lanes whose feature the processor lacks (octets
 // without AVX-512F, quads without AVX2), nor, where the call names none,
 // wider lanes that need no feature (the portable ones, which the library
@@ -528,7 +542,7 @@ int check_plan_takes_only_what_the_cpu_has() {
           ++planned;
           // the library's own wider lanes each need a feature of the
           // processor; one that needs none is one it does not build
-          if (!calvorn::plan_detail::cpu_has(cpu.ask(cpu.context), row.needs) ||
+          if (!answer_has(cpu.ask(cpu.context), row.needs) ||
               (plan.lane_type != LaneType::pairs && row.needs == calvorn::CpuFeature::none)) {
             if (++wrong <= 5) std::printf("WRONG LANES: k = %d, n = %d\n", k, n);
           }
@@ -577,7 +591,7 @@ int say_which_lane_types_ran(const LaneTally& tally) {
     const calvorn::LaneRow row = calvorn::lane_row(type);
     const auto counted = tally.sums.find(type);
     const long long sums = counted == tally.sums.end() ? 0 : counted->second;
-    const bool runs_here = row.built() && calvorn::plan_detail::cpu_has(cpu, row.needs);
+    const bool runs_here = row.built() && answer_has(cpu, row.needs);
     std::string& list = !row.built() ? unbuilt : runs_here ? ran : lacking;
     list += (list.empty() ? "" : ", ") + std::string(row.name);
     if (runs_here) list += " (" + std::to_string(sums) + " sums)";
