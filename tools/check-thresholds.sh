@@ -31,8 +31,16 @@ move() {
     fi
     return 0
   fi
-  differ=$(cd "$dir" && ./kernel-check --compare-only | sed -n 's/.*, \([0-9]*\) differ$/\1/p' |
+  status=0
+  (cd "$dir" && ./kernel-check --compare-only >check.log 2>&1) || status=$?
+  differ=$(sed -n 's/.*, \([0-9]*\) differ$/\1/p' "$dir/check.log" |
            awk '{ s += $1 } END { print s + 0 }')
+  if [ "$status" -ne 0 ] && [ "$differ" -eq 0 ]; then
+    # another of the check's failures: a lane type never run, a plan that
+    # takes lanes the processor lacks, a crash
+    echo "$name = $value: THE CHECK FAILS"; grep -E "LANE TYPE|WRONG|NOT STOPPED" "$dir/check.log" | head -3
+    return 0
+  fi
   echo "$name = $value: $differ sums differ"
 }
 
@@ -46,7 +54,7 @@ export work root sources
 export -f move
 results=$(xargs -P "$jobs" -L 1 bash -c 'move "$0" "$1"' <"$work/moves")
 echo "$results" | sort
-if echo "$results" | grep -q -E '[1-9][0-9]* sums differ|DOES NOT BUILD'; then
+if echo "$results" | grep -q -E '[1-9][0-9]* sums differ|DOES NOT BUILD|THE CHECK FAILS'; then
   echo "a threshold moved by one changes sums or breaks the build" >&2
   exit 1
 fi
