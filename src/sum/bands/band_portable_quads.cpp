@@ -1,5 +1,6 @@
 // The band engine in portable quads (portable_lanes.h), for the kernel
-// check alone.
+// check alone: the library's build, without CALVORN_PORTABLE_LANES,
+// compiles this file to nothing.
 #include "sum/sum_plan.h"
 
 #if defined(CALVORN_HAVE_PORTABLE_ROWS)
