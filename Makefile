@@ -262,8 +262,10 @@ platforms:
 		tools/platform/run.sh $$arch $(COUNTS) || status=1; done; \
 	tools/platform/windows.sh $(COUNTS) || status=1; exit $$status
 
+# COMPILER=gcc or clang: that build alone (arm64 has both).
+COMPILER ?=
 $(addprefix platform-,$(EMULATED)): platform-%:
-	@tools/platform/run.sh $* $(COUNTS)
+	@tools/platform/run.sh $(if $(COMPILER),--compiler $(COMPILER)) $* $(COUNTS)
 
 # mingw-w64 gcc with Rtools' flags, compile only: fails on any warning.
 platform-windows:

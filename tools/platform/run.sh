@@ -5,13 +5,19 @@
 # flags (on arm64 with clang too), checked for fused multiply-add, and the
 # whole suite run against each build. These are the platforms where gcc
 # fuses a*b+c by default (all three have FMA units); s390x is big-endian too.
-# Usage: tools/platform/run.sh [--rootfs-only] ARCH [COUNTS_FILE]
+# --compiler takes one of the platform's builds alone (CI runs each as a step
+# of its own, side by side).
+# Usage: tools/platform/run.sh [--rootfs-only] [--compiler gcc|clang] ARCH [COUNTS_FILE]
 set -eu
 rootfs_only=false
-if [ "${1:-}" = --rootfs-only ]; then
-  rootfs_only=true
-  shift
-fi
+only=""
+while :; do
+  case ${1:-} in
+    --rootfs-only) rootfs_only=true; shift ;;
+    --compiler) only=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 arch=$1
 counts=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,6 +52,12 @@ fi
 "$here/binfmt.sh" "$arch" || fail "cannot run $arch binaries here"
 root=$("$here/rootfs.sh" bookworm "$arch" "$packages") || fail "no $arch root file system"
 $rootfs_only && exit 0
+if [ -n "$only" ]; then
+  case " $compilers " in
+    *" $only "*) compilers=$only ;;
+    *) fail "run.sh: $arch is built with $compilers here, not $only" ;;
+  esac
+fi
 
 # A fresh copy of the package's sources, so no object file is ever reused.
 # A fresh directory of its own, so runs at the same time never meet.
