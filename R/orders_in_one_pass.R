@@ -46,6 +46,52 @@ orders_in_one_pass <- function(x, k, n) {
   top <- max(k)
   above_n <- top > n
   if (above_n) top <- max(k[k <= n], 0)
+  # Whether the table may leave double's normal range is told apart from
+  # the table itself, at no cost to its steps, where the elements are finite
+  # and none is negative. With elements of both signs a partial sum may
+  # cancel to any small value, which no bound on the elements foresees: that
+  # table watches its products. A non-finite element makes every sum of
+  # order 1 or more not finite by itself, and then nothing is watched.
+  # range() is NA or NaN where an element is.
+  ends <- if (n > 0) range(x) else c(1, 1)
+  finite <- is.finite(ends[[1L]]) && is.finite(ends[[2L]])
+  mixed_signs <- finite && ends[[1L]] < 0
+  e <- if (mixed_signs) watched_table(x, n, top) else table_of_orders(x, n, top)
+  sums <- e[k + 1]
+  if (above_n) sums[k > n] <- 0
+  sums <- sums_not_a_number(sums, x)
+  if (!finite) return(sums)
+  first_lost <- if (mixed_signs) attr(e, "first_lost") else first_order_below_normal(x, top, ends[[1L]])
+  # per order: 1 when the sum is not finite from finite elements (it
+  # overflowed), 2 when the order reaches one that may have lost bits
+  events <- !is.finite(sums)
+  if (first_lost <= top) events <- events + 2L * (k >= first_lost & k <= n)
+  if (any(events)) attr(sums, "range") <- as.integer(events)
+  sums
+}
+
+# The lowest order any of whose partial sums or products may fall below the
+# smallest normal double, for finite x[1..n] of which none is negative and
+# the smallest is `smallest`, or Inf. A nonzero partial sum of order i is at
+# least the product of the first i nonzero elements, and a nonzero product
+# of order i (e(i - 1, j - 1) * x[j]) at least that of the first i - 1 times
+# the smallest nonzero element. cumprod() accumulates in long double: a
+# relative error far under the factor 2 of margin.
+first_order_below_normal <- function(x, top, smallest) {
+  if (smallest == 0) {
+    x <- x[x != 0]
+    if (length(x) == 0L) return(Inf)
+    smallest <- min(x)
+  }
+  bound <- 2 * smallest_normal / smallest
+  if (bound > 1) return(1)  # an element alone is that small
+  prefix <- cumprod(x[seq_len(min(top, length(x)) - 1L)])  # orders 2, 3, ...
+  if (length(prefix) == 0L || min(prefix) >= bound) return(Inf)
+  match(TRUE, prefix < bound) + 1
+}
+
+# e(0 .. top, n) of x: the recursion run forwards, every order at once.
+table_of_orders <- function(x, n, top) {
   e <- 1
   for (j in seq_len(min(n, top))) {
     # e(i, j) = e(i, j - 1) + e(i - 1, j - 1) * x[j], every order at once;
@@ -56,9 +102,25 @@ orders_in_one_pass <- function(x, k, n) {
     below_top <- -(top + 1)
     for (j in (top + 1):n) e <- e + c(0, e[below_top] * x[[j]])
   }
-  sums <- e[k + 1]
-  if (above_n) sums[k > n] <- 0
-  sums_not_a_number(sums, x)
+  e
+}
+
+# The same table, its products watched: attribute first_lost is the lowest
+# order a product of which fell below the smallest normal double from nonzero
+# factors (so may have lost bits; a sum whose result is that small is
+# exact), or Inf when none did.
+watched_table <- function(x, n, top) {
+  first_lost <- Inf
+  e <- 1
+  for (j in seq_len(n)) {
+    reach <- min(j, top)
+    factors <- e[seq_len(reach)]
+    products <- factors * x[[j]]
+    tiny <- abs(products) < smallest_normal & factors != 0 & x[[j]] != 0
+    if (any(tiny, na.rm = TRUE)) first_lost <- min(first_lost, which(tiny)[[1L]])
+    e <- if (reach == length(e)) c(e, 0) + c(0, products) else e + c(0, products)
+  }
+  structure(e, first_lost = first_lost)
 }
 
 # The sums with the native routine's rule for one that is not a number: the

@@ -100,13 +100,14 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
         all_of_x <- length(x)
         if (all_of_x <= 2147483647) {
           value <- .Call(.c_select, k, all_of_x, x)
-          if (is.infinite(value)) warn_of_overflow(x, k, all_of_x, value)
+          # an attribute only where the recursion left double's range
+          if (!is.null(attributes(value))) value <- range_checked(value, x, k, all_of_x)
           return(value)
         }
       } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
         switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n), {
           value <- .Call(.c_select, k, n, x)
-          if (is.infinite(value)) warn_of_overflow(x, k, n, value)
+          if (!is.null(attributes(value))) value <- range_checked(value, x, k, n)
           return(value)
         })
       })
@@ -138,43 +139,19 @@ several_orders <- function(x, k, n) {
   # cost less by the model whatever the orders: asked first, since the
   # model's own arithmetic costs a small call a sixth of its time.
   if ((n > 60 || length(k) > n + 1) && table_costs_less(k, n)) {
-    return(overflow_checked(orders_in_one_pass(x, k, n), x, k, n))
+    return(range_checked(orders_in_one_pass(x, k, n), x, k, n))
   }
   k <- as.integer(k)
   n <- as.integer(n)
   sums <- numeric(length(k))
-  for (i in seq_along(k)) sums[[i]] <- .Call(.c_select, k[[i]], n, x)
-  overflow_checked(sums, x, k, n)
-}
-
-# The sums, after one warning when a finite x[1..n] gave an infinite one.
-overflow_checked <- function(sums, x, k, n) {
-  infinite <- is.infinite(sums)
-  if (any(infinite)) warn_of_overflow(x, k[infinite], n, sums[infinite])
-  sums
-}
-
-# One warning, of class calvorn_overflow_warning, when sums of a finite
-# x[1..n] are infinite: they are past double's range, and log = TRUE gives
-# their logarithms. An infinite element makes infinite sums of its own, and
-# then nothing is said. x is read in pieces, so a long x is never copied whole.
-warn_of_overflow <- function(x, orders, n, sums) {
-  piece <- 2^20
-  for (from in seq(1, max(n, 1), by = piece)) {
-    to <- min(n, from + piece - 1)
-    if (from <= to && !all(is.finite(.subset(x, from:to)))) return(invisible())
+  events <- integer(length(k))
+  for (i in seq_along(k)) {
+    one <- .Call(.c_select, k[[i]], n, x)
+    if (!is.null(attributes(one))) events[[i]] <- attr(one, "range", exact = TRUE)
+    sums[[i]] <- one
   }
-  what <- if (length(orders) == 1L) {
-    sprintf("the sum of order %.0f is %s", as.double(orders), format(sums))
-  } else {
-    sprintf("%.0f sums, the first of order %.0f, are infinite", as.double(length(orders)),
-            as.double(orders[[1L]]))
-  }
-  message <- paste0("select_sum(): ", what, ": past the range of a double, though every ",
-                    "element of x[1..n] is finite. log = TRUE gives the logarithms of the ",
-                    "sums, which stay finite.")
-  warning(structure(class = c("calvorn_overflow_warning", "warning", "condition"),
-                    list(message = message, call = NULL)))
+  if (any(events != 0L)) attr(sums, "range") <- events
+  range_checked(sums, x, k, n)
 }
 
 # The messages for the arguments select_sum() cannot do without, called

@@ -15,12 +15,16 @@
 // routine stops and returns, and the entry point, after its release, sends
 // the interrupt on with resume_jump(): the call ends as R's own loops end,
 // with no value.
+//
+// The sum is watched for leaving double's normal range (range_watch.h); only
+// when it did does its result carry an attribute saying so.
 #include <Rinternals.h>
 
 #include "r/r_jump.h"
 #include "sum/symmetric_sum.h"
 #include "scan/varname_family.h"
 #include "product/vector_product.h"
+#include "range_watch.h"
 #include "r/vector_regions.h"
 #include "visibility.h"
 
@@ -57,9 +61,20 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
   ++protected_count;
 
   calvorn::PendingJump jump{nullptr};
+  const calvorn::RangeWatch watch = calvorn::start_range_watch();
   REAL(result)[0] = calvorn::select_from_arguments(order, count, values, &jump);
+  const int events = calvorn::stop_range_watch(watch);
+  if (events != 0 && jump.token == nullptr) {
+    // The recursion left double's normal range (range_watch.h): the sum
+    // keeps the recursion's bits, and the attribute "range" says what
+    // happened (1 overflow, 2 underflow, 3 both) for the R code to warn.
+    // Nothing is made after an interrupt, so its recorded jump stays valid.
+    SEXP what = Rf_protect(Rf_ScalarInteger(events));
+    ++protected_count;
+    Rf_setAttrib(result, Rf_install("range"), what);
+  }
 
-  Rf_unprotect(protected_count);  // order, count, values, result
+  Rf_unprotect(protected_count);  // order, count, values, result, and what if made
   calvorn::resume_jump(jump);
   return result;
 }

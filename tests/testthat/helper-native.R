@@ -34,6 +34,9 @@ native <- function(entry, ...) {
   if (!identical(lapply(args, serialize, connection = NULL), before)) {
     testthat::fail(paste(entry, "changed its arguments"))
   }
+  # Rf_select's attribute "range" (what its recursion did past double's
+  # range) is tested apart: here the sum's bits alone
+  if (identical(entry, "Rf_select")) attr(value, "range") <- NULL
   value
 }
 

@@ -122,7 +122,8 @@ test_that("log takes TRUE or FALSE, in the shape of the other messages", {
 test_that("a finite x whose sums overflow warns once, of a class of its own, naming log = TRUE", {
   x <- exp(-seq(-4, 4, length.out = 1000))
   says <- paste("past the range of a double, though every element of x[1..n] is finite.",
-                "log = TRUE gives the logarithms of the sums, which stay finite.")
+                "log = TRUE gives the logarithms of the sums, with an exponent that neither",
+                "overflows nor underflows.")
   cases <- list(
     list(quote(select_sum(x, 500)), "select_sum(): the sum of order 500 is Inf: "),
     list(quote(select_sum(x, 500, n = 1000)), "select_sum(): the sum of order 500 is Inf: "),
@@ -158,4 +159,72 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   expect_silent(select_sum(c(rep(1, 2^20 - 1), Inf, 1), 2))  # the last of a piece of 2^20
   expect_silent(select_sum(c(x, Inf), 500))
   expect_silent(select_sum(x, 500, log = TRUE))
+})
+
+test_that("a plain sum whose recursion left double's range says so, on every route", {
+  # a * b falls below the smallest normal double and rounds away its last
+  # bit; times 2^1000 the sum is normal again, one unit in the last place low
+  a <- (1 + 2^-52) * 2^-600
+  lost <- c(a, 2^-450, 2^1000)
+  small <- rep(2^-4, 67)
+  says_over <- ": past the range of a double, though every element of x[1..n] is finite"
+  says_under <- ": partial sums of the recursion fell below the smallest normal double (2.2e-308)"
+  ends <- ". log = TRUE gives the logarithms of the sums, with an exponent that neither overflows nor underflows."
+  cases <- list(
+    # an infinite partial sum times 0, and one less another
+    list(c(1e300, 1e300, 0), 3, paste0("the sum of order 3 is NaN", says_over)),
+    list(c(1e200, 1e200, -1e199), 2, paste0("the sum of order 2 is NaN", says_over)),
+    # underflow to 0 where the sum is 1e100, and to a normal sum with lost bits
+    list(c(1e-200, 1e-200, 1e250, 1e250), 4, paste0("the sum of order 4 is 0 and may have lost bits",
+                                                    says_under)),
+    list(lost, 3, paste0("the sum of order 3 may have lost bits", says_under)),
+    # both at once, in one warning
+    list(c(1e-200, 1e-200, 1e300, 1e300), 2,
+         paste0("the sum of order 2 is Inf", says_over, "; the sum of order 2 may have lost bits",
+                says_under)),
+    # several orders by native calls, and from the table (n > 60), of one
+    # sign and of both (the table that watches its products)
+    list(lost, 0:3, paste0("2 sums, the first of order 2, may have lost bits", says_under)),
+    list(c(lost, small), 0:70, paste0("69 sums, the first of order 2, may have lost bits",
+                                      says_under)),
+    list(c(-1, lost, small), 0:71, paste0("69 sums, the first of order 3, may have lost bits",
+                                          says_under)),
+    list(c(1e300, 1e300, 0, small), 0:70, paste0("69 sums, the first of order 2, are infinite or NaN",
+                                                 says_over)),
+    list(c(-1e300, 1e300, 1, small), 0:70, paste0("69 sums, the first of order 2, are infinite",
+                                                  says_over))
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    label <- sprintf("select_sum(%s, %s)", hex(x[1:4]), deparse(case[[2]]))
+    warnings <- list()
+    sums <- withCallingHandlers(select_sum(x, case[[2]]), warning = function(w) {
+      warnings[[length(warnings) + 1L]] <<- w
+      invokeRestart("muffleWarning")
+    })
+    expect_length(warnings, 1L)
+    expect_s3_class(warnings[[1]], "calvorn_overflow_warning")
+    expect_identical(conditionMessage(warnings[[1]]), paste0("select_sum(): ", case[[3]], ends),
+                     label = label)
+    # the sums keep the recursion's bits (a NaN it made is R's NaN), and no
+    # attribute
+    want <- vapply(case[[2]], function(k) table_select(k, length(x), x), 0)
+    want[is.nan(want)] <- NaN
+    expect_bits(sums, want, label = label)
+  }
+  expect_bits(muffle_overflow(select_sum(lost, 3)), 2^-50)
+  # the native routine's own word: the attribute only where the range was left
+  expect_identical(attributes(.Call("Rf_select", 3L, 3L, lost, PACKAGE = "calvorn")), list(range = 2L))
+  expect_identical(attributes(.Call("Rf_select", 3L, 3L, c(1e300, 1e300, 0), PACKAGE = "calvorn")),
+                   list(range = 1L))
+  expect_null(attributes(.Call("Rf_select", 2L, 3L, c(2, 3, 5), PACKAGE = "calvorn")))
+  # sums that stayed in range say nothing, zeros and both signs among them,
+  # nor do an infinite element's own sums
+  y <- runif(100, 0.5, 1.5)
+  expect_silent(select_sum(c(0, y, 0), 30))
+  expect_silent(select_sum(c(-1, y), 0:101))
+  expect_silent(select_sum(c(0, -y, 0), 0:102))
+  expect_silent(select_sum(c(1e-300, 1), 1))  # a subnormal-free sum of tiny and large
+  expect_silent(select_sum(c(1e300, 1e300, Inf), 3))
+  expect_silent(select_sum(c(1e300, 1e300, Inf, rep(1, 67)), 0:70))
 })

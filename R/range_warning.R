@@ -1,0 +1,65 @@
+# The warning of sums that left double's normal range, of class
+# calvorn_overflow_warning: one a call, naming the orders and what happened.
+#
+# A sum's attribute "range" holds, per order, what its recursion did (1: a
+# product or sum overflowed; 2: a product fell below the smallest normal
+# double, so bits may have been lost; 3: both), as the native routine reads
+# it from the processor's flags and the table from its bounds. The sums keep
+# the recursion's bits either way.
+
+# The smallest normal double (about 2.2e-308).
+smallest_normal <- 2^-1022
+
+# The sums without their attribute, after one warning if it says anything.
+range_checked <- function(sums, x, orders, n) {
+  events <- attr(sums, "range", exact = TRUE)
+  attributes(sums) <- NULL
+  if (!is.null(events) && any(events != 0L)) warn_of_range(x, orders, n, sums, events)
+  sums
+}
+
+# Whether x[1..n] holds an element that is not finite, read in pieces, so a
+# long x is never copied whole.
+holds_non_finite <- function(x, n) {
+  piece <- 2^20
+  for (from in seq(1, max(n, 1), by = piece)) {
+    to <- min(n, from + piece - 1)
+    if (from <= to && !all(is.finite(.subset(x, from:to)))) return(TRUE)
+  }
+  FALSE
+}
+
+# "the sum of order 5 is Inf", or "3 sums, the first of order 5, are ..."
+orders_that <- function(orders, sums, several) {
+  if (length(orders) == 1L) {
+    return(sprintf("the sum of order %.0f %s", as.double(orders), several(sums, FALSE)))
+  }
+  sprintf("%.0f sums, the first of order %.0f, %s", as.double(length(orders)),
+          as.double(orders[[1L]]), several(sums, TRUE))
+}
+
+# One warning for the orders whose events are not 0. An element that is not
+# finite makes every sum of order 1 or more not finite by itself, and then
+# nothing is said.
+warn_of_range <- function(x, orders, n, sums, events) {
+  over <- bitwAnd(events, 1L) != 0L
+  under <- bitwAnd(events, 2L) != 0L
+  if (any(over & !is.finite(sums)) && holds_non_finite(x, n)) return(invisible())
+  parts <- character()
+  if (any(over)) {
+    parts <- c(parts, paste0(orders_that(orders[over], sums[over], function(s, several) {
+      if (!several) return(paste("is", format(s)))
+      if (all(is.nan(s))) "are NaN" else if (any(is.nan(s))) "are infinite or NaN" else "are infinite"
+    }), ": past the range of a double, though every element of x[1..n] is finite"))
+  }
+  if (any(under)) {
+    parts <- c(parts, paste0(orders_that(orders[under], sums[under], function(s, several) {
+      if (!several && isTRUE(s == 0)) "is 0 and may have lost bits" else
+        "may have lost bits"
+    }), ": partial sums of the recursion fell below the smallest normal double (2.2e-308)"))
+  }
+  message <- paste0("select_sum(): ", paste(parts, collapse = "; "), ". log = TRUE gives the ",
+                    "logarithms of the sums, with an exponent that neither overflows nor underflows.")
+  warning(structure(class = c("calvorn_overflow_warning", "warning", "condition"),
+                    list(message = message, call = NULL)))
+}

@@ -1,0 +1,82 @@
+// Whether a stretch of double arithmetic left the normal range: the
+// processor's own overflow and underflow flags, read around it.
+//
+// The symmetric sum's recursion is exact to its definition only while every
+// product stays within the normal doubles. A product past the largest double
+// overflows (and the sum turns Inf or NaN); one below the smallest normal
+// double underflows, and IEEE 754 raises the underflow flag exactly when
+// such a result is also inexact, that is when bits were lost to the
+// subnormal range, or all of them to 0. (A sum of two doubles whose result is
+// subnormal is always exact and raises nothing.) Operations on infinities
+// and NaNs raise neither flag, so an infinite element's own infinite sums
+// are told apart from an overflow.
+//
+// The flags are the calling thread's; the caller's own are kept: those set
+// before the watch stay set after it. On x86-64 the doubles' arithmetic is
+// SSE's alone, so MXCSR is read and written directly, which costs a few
+// nanoseconds where <cfenv>'s calls, which save and restore the x87 state
+// too, cost well over a hundred; elsewhere <cfenv>.
+#ifndef CALVORN_RANGE_WATCH_H
+#define CALVORN_RANGE_WATCH_H
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define CALVORN_RANGE_WATCH_MXCSR 1
+#else
+#include <cfenv>
+#endif
+
+#include "visibility.h"
+
+namespace calvorn {
+
+// What a watched stretch did, as bits.
+enum RangeEvent : int { range_overflowed = 1, range_underflowed = 2 };
+
+struct RangeWatch {
+#ifdef CALVORN_RANGE_WATCH_MXCSR
+  unsigned int saved;  // MXCSR as the caller left it
+#else
+  int saved;  // which of the two flags the caller left raised
+#endif
+};
+
+#ifdef CALVORN_RANGE_WATCH_MXCSR
+// MXCSR's overflow (OE) and underflow (UE) flags.
+constexpr unsigned int mxcsr_overflow = 0x08u, mxcsr_underflow = 0x10u;
+#endif
+
+// Starts a watch: the two flags cleared, the caller's kept in the watch.
+CALVORN_INTERNAL inline RangeWatch start_range_watch() {
+  RangeWatch watch;
+#ifdef CALVORN_RANGE_WATCH_MXCSR
+  watch.saved = _mm_getcsr();
+  _mm_setcsr(watch.saved & ~(mxcsr_overflow | mxcsr_underflow));
+#else
+  watch.saved = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW);
+  std::feclearexcept(FE_OVERFLOW | FE_UNDERFLOW);
+#endif
+  return watch;
+}
+
+// Ends a watch: the RangeEvent bits raised since it started, 0 for none; the
+// caller's flags are set again where they were.
+CALVORN_INTERNAL inline int stop_range_watch(const RangeWatch& watch) {
+#ifdef CALVORN_RANGE_WATCH_MXCSR
+  const unsigned int now = _mm_getcsr();
+  const int events = ((now & mxcsr_overflow) ? range_overflowed : 0) |
+                     ((now & mxcsr_underflow) ? range_underflowed : 0);
+  _mm_setcsr(now | (watch.saved & (mxcsr_overflow | mxcsr_underflow)));
+#else
+  const int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW);
+  const int events = ((raised & FE_OVERFLOW) ? range_overflowed : 0) |
+                     ((raised & FE_UNDERFLOW) ? range_underflowed : 0);
+  // raising a flag traps nowhere: R runs with every trap masked
+  if ((watch.saved & ~raised) != 0) std::feraiseexcept(watch.saved & ~raised);
+#endif
+  return events;
+}
+
+}  // namespace calvorn
+
+#endif
