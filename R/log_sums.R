@@ -64,48 +64,243 @@ add_scaled <- function(ma, pa, mb, pb) {
 }
 
 # The sums of orders 0 .. top over x[1..n] as mantissas and exponents:
-# list(m, p), e(i, n) = m[i + 1] * 2^p[i + 1].
+# list(m, p), e(i, n) = m[i + 1] * 2^p[i + 1]. Elements that are all positive
+# and finite take the blocks of steps below; any other x the careful steps.
 scaled_orders <- function(x, n, top) {
+  if (n == 0L || anyNA(x) || !all(x >= 0 & x < Inf)) return(scaled_orders_step_by_step(x, n, top))
+  # A zero element changes no sum (each gains an exact 0) but makes the
+  # slot born at its step 0 until the next: the sums of the others, orders
+  # above their count exactly 0.
+  positive <- if (all(x > 0)) x else x[x > 0]
+  count <- length(positive)
+  if (count == 0L) return(list(m = c(0.5, rep(0, top)), p = c(1, rep(-Inf, top))))
+  scaled <- scaled_orders_in_blocks(positive, count, min(top, count))
+  if (top > count) {
+    scaled$m <- c(scaled$m, rep(0, top - count))
+    scaled$p <- c(scaled$p, rep(-Inf, top - count))
+  }
+  scaled
+}
+
+# One step at a time, each slot's mantissa and exponent formed anew at every
+# step: for any x, zeros, negative and non-finite elements among them.
+scaled_orders_step_by_step <- function(x, n, top) {
   xs <- split_binary(x)
   m <- 0.5  # e(0, j) = 1 = 0.5 * 2^1
   p <- 1
   for (j in seq_len(n)) {
-    # the products of orders 0 .. reach - 1 by x[j]
-    reach <- min(j, top)
-    below <- seq_len(reach)
-    pm <- m[below] * xs$m[[j]]
-    pp <- p[below] + xs$p[[j]]
-    pp[is.na(pp) | !is.finite(pm)] <- Inf
-    pp[which(pm == 0)] <- -Inf
-    # orders 1 .. reach: each its old value plus the product below it; while
-    # the row grows, the new top order is the product alone (0 + b = b)
-    grows <- reach == length(m)
-    summed <- if (grows) below[-reach] else below
-    if (length(summed) > 0L) {
-      s <- add_scaled(m[summed + 1L], p[summed + 1L], pm[summed], pp[summed])
-      m[summed + 1L] <- s$m
-      p[summed + 1L] <- s$p
-    }
-    if (grows) {
-      m[[reach + 1L]] <- pm[[reach]]
-      p[[reach + 1L]] <- pp[[reach]]
-    }
+    step <- careful_step(m, p, xs$m[[j]], xs$p[[j]], j, top)
+    m <- step$m
+    p <- step$p
   }
   list(m = m, p = p)
 }
 
-# log e(k, n) of x for the orders k (whole, 0 or more), from one pass.
+# Step j of the recursion on slots m * 2^p (orders 0 .. min(j - 1, top)),
+# by the element xm * 2^xp.
+careful_step <- function(m, p, xm, xp, j, top) {
+  # the products of orders 0 .. reach - 1 by x[j]
+  reach <- min(j, top)
+  below <- seq_len(reach)
+  pm <- m[below] * xm
+  pp <- p[below] + xp
+  pp[is.na(pp) | !is.finite(pm)] <- Inf
+  pp[which(pm == 0)] <- -Inf
+  # orders 1 .. reach: each its old value plus the product below it; while
+  # the row grows, the new top order is the product alone (0 + b = b)
+  grows <- reach == length(m)
+  summed <- if (grows) below[-reach] else below
+  if (length(summed) > 0L) {
+    s <- add_scaled(m[summed + 1L], p[summed + 1L], pm[summed], pp[summed])
+    m[summed + 1L] <- s$m
+    p[summed + 1L] <- s$p
+  }
+  if (grows) {
+    m[[reach + 1L]] <- pm[[reach]]
+    p[[reach + 1L]] <- pp[[reach]]
+  }
+  list(m = m, p = p)
+}
+
+# Steps in blocks between rescaling passes, for x all positive and finite,
+# at the plain table's pace. Each slot i keeps an exponent P[i] for a whole
+# block, and its mantissa m[i] holds e(i - 1, j) / 2^P[i]. The pass groups
+# neighbouring orders into bands that share one exponent, chosen so that
+# every mantissa of the band lies within 2^-301 .. 2^301, so the step is the
+# plain table's on the mantissas, m[i] + m[i - 1] * x[j], except where a band
+# starts: there the product is scaled by the exact power of two 2^(P[i - 1] -
+# P[i]) that brings it to the band's exponent (a few entries, changed in
+# place). A slot born while the row grows (the product alone) joins the top
+# band.
+#
+# Scaling by a power of two commutes with rounding while every operand and
+# result is a normal double, so each product and each sum has the bits of
+# the recursion with an unbounded exponent. With positive elements no
+# mantissa ever falls, and a slot is born at least the least mantissa times
+# x[j]; the pass bounds that from below beforehand, so every product of a
+# mantissa by x[j] is a normal double and every mantissa at least 2^-960. A
+# product scaled below the normal range where a band starts is negligible:
+# it is added to a mantissa of at least 2^-301, far above twice it, as the
+# unbounded sum rounds to the other term. Whether a mantissa grew past 2^1000
+# is read after the block (no mantissa falls, and every product is at most
+# the sum it went into); a block that did is run again from its start in
+# fewer steps, and where not even one step fits (elements far beyond the
+# others' range) that step is a careful one.
+scaled_orders_in_blocks <- function(x, n, top) {
+  m <- 0.5  # e(0, j) = 1 = 0.5 * 2^1
+  p <- 1
+  j <- 0L
+  last <- 32L
+  while (j < n) {
+    bands <- shared_exponents(m, p)
+    mb <- bands$m
+    # the steps ahead whose births cannot take a mantissa below 2^-960 nor
+    # a product below 2^-1000
+    ahead <- x[(j + 1L):min(n, j + 1024L)]
+    least <- min(mb) * cumprod(pmin(ahead, 1))
+    steps <- match(TRUE, c(min(mb), least[-length(least)]) * ahead < 2^-1000 | least < 2^-960,
+                   nomatch = length(ahead) + 1L) - 1L
+    # the largest mantissa is read every 16 steps, or every step after a
+    # short block (elements that make the sums grow fast), or when 16 steps
+    # were too many
+    every <- if (last < 32L) 1L else 16L
+    block <- if (steps > 0L) run_block(mb, x, j, steps, top, bands$starts, bands$factors, every)
+    if (is.null(block) && steps > 1L && every > 1L) {
+      block <- run_block(mb, x, j, min(steps, 16L), top, bands$starts, bands$factors, 1L)
+    }
+    last <- if (is.null(block)) 0L else block$steps
+    if (is.null(block)) {
+      split <- split_binary(m)
+      xs <- split_binary(x[[j + 1L]])
+      step <- careful_step(split$m, p + split$p, xs$m, xs$p, j + 1L, top)
+      m <- step$m
+      p <- step$p
+      j <- j + 1L
+      next
+    }
+    # the slots born in the block are at the top band's exponent
+    m <- block$m
+    p <- c(bands$p, rep(bands$p[[length(bands$p)]], length(m) - length(mb)))
+    j <- j + block$steps
+  }
+  split <- split_binary(m)  # mantissas in [1/2, 1)
+  list(m = split$m, p = p + split$p)
+}
+
+# The bands of a rescaling pass over slots m * 2^p (every slot positive, m
+# a normal double): each slot takes the multiple of 200 at or above its
+# exponent, its mantissa scaled to it by an exact power of two, into about
+# [2^-201, 1] (log2() only estimates the exponent, and nothing needs more).
+# The sums of positive elements rise and then fall with the order, so a band
+# starts only where they cross a multiple of 200 bits. Returns the scaled
+# mantissas m, the shared exponents p, and where a band starts: the place in
+# the products (that of the slot below) and the factor.
+shared_exponents <- function(m, p) {
+  band_p <- 200 * ceiling((log2(m) + p) / 200)
+  starts <- which(band_p[-1L] != band_p[-length(band_p)])
+  # The factor in two halves, each a normal double: neighbouring sums of
+  # positive elements differ by less than 2^1300 (e(i) / e(i - 1) is at most
+  # sum(x), e(i - 1) / e(i) at most sum(1 / x)), while one power of two
+  # would be 0 or Inf past 2^-1074 or 2^1023.
+  apart <- band_p[starts] - band_p[starts + 1L]
+  half <- apart %/% 2
+  list(m = m * 2^(p - band_p), p = band_p, starts = starts,
+       factors = cbind(2^half, 2^(apart - half)))
+}
+
+# Up to `steps` steps of the plain table on mantissas, from element j + 1,
+# the products at `starts` scaled by `factors`: list(m, steps) of the steps
+# kept. Every `every` steps the largest mantissa is read: past 2^900 the
+# block ends there, for a rescaling pass; past 2^1000 (or NaN, where an
+# infinite product met a factor of 0) the steps since the read before are
+# dropped and it ends there. NULL when not one step was kept.
+run_block <- function(m, x, j, steps, top, starts, factors, every) {
+  scaled <- length(starts) > 0L
+  low <- factors[, 1L]
+  high <- factors[, 2L]
+  kept <- m
+  done <- 0L
+  for (t in seq_len(steps)) {
+    jj <- j + t
+    if (jj <= top) {
+      products <- m * x[[jj]]
+      if (scaled) products[starts] <- products[starts] * low * high
+      m <- c(m, 0) + c(0, products)
+    } else {
+      products <- m[-length(m)] * x[[jj]]
+      if (scaled) products[starts] <- products[starts] * low * high
+      m <- m + c(0, products)
+    }
+    if (t %% every == 0L || t == steps) {
+      largest <- max(m)
+      if (!isTRUE(largest <= 2^1000)) break
+      kept <- m
+      done <- t
+      if (largest > 2^900) break
+    }
+  }
+  if (done > 0L) list(m = kept, steps = done)
+}
+
+# log e(k, n) of x for the orders k (whole, 0 or more). Where the plain
+# recursion is shown not to leave the normal range of doubles, its sums are
+# the scaled recursion's to the bit, and so are their logarithms: one order
+# (or a few) by the native routine, whose result says whether it left the
+# range, every order by the plain table, where the elements bound its sums
+# (in_range_by_bounds()). Otherwise, or for the orders that did leave it,
+# the scaled recursion, up to the largest of them.
 log_orders <- function(x, k, n) {
-  # x's own first n elements as the native routine reads them (see
-  # orders_in_one_pass())
-  x <- as.double(.subset(x, seq_len(n)))
-  top <- min(max(c(k, 0)), n)
-  scaled <- scaled_orders(x, n, top)
-  logs <- log_of_scaled(scaled$m, scaled$p)
   out <- rep(-Inf, length(k))  # an order above n: log(0)
   within <- k <= n
-  out[within] <- logs[k[within] + 1]
-  sums_not_a_number(out, x)
+  orders <- k[within]
+  if (length(orders) == 0L) return(out)
+  native <- !((n > 60 || length(k) > n + 1) && table_costs_less(k, n))
+  # x's own first n elements as the native routine reads them (see
+  # orders_in_one_pass()); the native route reads x where it lies
+  values <- as.double(.subset(x, seq_len(n)))
+  top <- max(orders)
+  sums <- NULL
+  if (native) {
+    sums <- numeric(length(orders))
+    left <- logical(length(orders))
+    count <- as.integer(n)
+    for (i in seq_along(orders)) {
+      one <- .Call(.c_select, as.integer(orders[[i]]), count, x)
+      # a subnormal sum, even an exact one, takes the scaled route, whose
+      # logarithm of it is formed otherwise
+      left[[i]] <- !is.null(attributes(one)) || !is.finite(one) || (one != 0 && abs(one) < smallest_normal)
+      sums[[i]] <- one
+    }
+    if (any(left)) top <- max(orders[left]) else top <- -1
+  } else if (in_range_by_bounds(values, top)) {
+    sums <- table_of_orders(values, n, top)[orders + 1]
+    top <- -1
+  }
+  logs <- if (!is.null(sums)) log(sums)  # once, so that negative sums warn once
+  if (top >= 0) {
+    scaled <- scaled_orders(values, n, top)
+    from_scaled <- log_of_scaled(scaled$m, scaled$p)[orders + 1]
+    if (is.null(logs)) logs <- from_scaled else logs[left] <- from_scaled[left]
+  }
+  out[within] <- logs
+  sums_not_a_number(out, values)
+}
+
+# Whether no partial sum and no product of the plain table of orders up to
+# top over x can leave the normal range of doubles: for finite elements none
+# of which is negative, every nonzero partial sum of order i at least the
+# bound of first_order_below_normal(), and at most sum(x)^i / i!, the
+# largest e(i) of elements of that sum (kept below 2^1010: the sum is taken
+# in long double, and lgamma() is not exact).
+in_range_by_bounds <- function(x, top) {
+  if (top == 0 || length(x) == 0L) return(TRUE)
+  ends <- range(x)
+  if (!isTRUE(ends[[1L]] >= 0 && ends[[2L]] < Inf)) return(FALSE)  # NA where an element is
+  if (first_order_below_normal(x, top, ends[[1L]]) <= top) return(FALSE)
+  total <- sum(x)
+  if (total <= 1) return(TRUE)  # then every e(i) is at most 1
+  i <- seq_len(top)
+  max(i * log(total) - lgamma(i + 1)) < 1010 * log(2)
 }
 
 # log(m * 2^p): where the value is a normal double, the logarithm of that

@@ -49,16 +49,35 @@ as the recursion does: either way each sum has the bits of the call with
 that order alone, \code{NA} and \code{NaN} included.
 
 Past a few hundred elements the sums of the middle orders leave the range
-of a double (about 1.8e308) and come back \code{Inf}, with a warning of class
-\code{calvorn_overflow_warning} (which a loop can muffle by that class).
-\code{log = TRUE} gives their logarithms instead, in R's convention (as
+of a double (about 1.8e308) and come back \code{Inf}; small elements can take
+partial sums below the smallest normal double (about 2.2e-308), where
+products lose bits. The sums keep the recursion's bits either way, and a
+call whose recursion left the normal range from finite \verb{x[1..n]} gives one
+warning of class \code{calvorn_overflow_warning} (which a loop can muffle by
+that class) naming the orders and what happened: a product or a sum
+overflowed (the sum is then \code{Inf}, \code{-Inf} or \code{NaN}), or a product fell
+below the smallest normal double, so that bits may have been lost (the
+sum may be 0, or normal and some units in the last place off). One order,
+and several orders computed one by one, are watched by the processor's
+own overflow and underflow flags, which are raised exactly when a result
+overflowed or lost bits below the normal range. Every order from the table
+is bounded instead where no element is negative: a nonzero partial sum of
+order i is at least the product of the first i nonzero elements, and the
+warning names every order from the first whose bound (that product times
+the smallest nonzero element) falls below twice the smallest normal
+double, which may be before any bit was lost; where the elements have both
+signs the table watches its products themselves. Nothing is said when an
+element is infinite or \code{NA}, whose sums of order 1 or more are not finite
+by themselves.
+
+\code{log = TRUE} gives the logarithms instead, in R's convention (as
 \code{\link[=dnorm]{dnorm()}}'s \code{log}): the same recursion, every product and every sum
 rounded to the same 53 bits, but run with an exponent that cannot
 overflow or underflow, so that the logarithm is finite wherever the sum
 is a finite positive number, \code{-Inf} only for a sum that is exactly 0, and
-what \code{\link[=log]{log()}} gives for a negative sum. Where the plain sum is a finite,
-normal double, it is \code{log()} of that sum to the bit. Every order asked is
-taken from one pass over \code{x}, in R.
+what \code{\link[=log]{log()}} gives for a negative sum. Where the plain sum gave no warning
+(no partial sum left the normal range), it is \code{log()} of the plain sum to
+the bit. Every order asked is taken from one pass over \code{x}, in R.
 
 Only the first \code{n} elements are read, where they lie: a compact sequence
 such as \code{1:1e9} is not expanded, and an integer or logical \code{x} is
