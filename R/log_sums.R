@@ -124,28 +124,27 @@ careful_step <- function(m, p, xm, xp, j, top) {
 
 # Steps in blocks between rescaling passes, for x all positive and finite,
 # at the plain table's pace. Each slot i keeps an exponent P[i] for a whole
-# block, and its mantissa m[i] holds e(i - 1, j) / 2^P[i]. The pass groups
-# neighbouring orders into bands that share one exponent, chosen so that
-# every mantissa of the band lies within 2^-301 .. 2^301, so the step is the
-# plain table's on the mantissas, m[i] + m[i - 1] * x[j], except where a band
-# starts: there the product is scaled by the exact power of two 2^(P[i - 1] -
-# P[i]) that brings it to the band's exponent (a few entries, changed in
-# place). A slot born while the row grows (the product alone) joins the top
-# band.
+# block, and its mantissa m[i] holds e(i - 1, j) / 2^P[i]. The pass
+# (shared_exponents()) groups neighbouring orders into bands that share one
+# exponent, so the step is the plain table's on the mantissas, m[i] + m[i -
+# 1] * x[j], except where a band starts: there the product is scaled by the
+# exact power of two 2^(P[i - 1] - P[i]) that brings it to the band's
+# exponent (a few entries, changed in place). A slot born while the row
+# grows (the product alone) joins the top band.
 #
 # Scaling by a power of two commutes with rounding while every operand and
 # result is a normal double, so each product and each sum has the bits of
 # the recursion with an unbounded exponent. With positive elements no
 # mantissa ever falls, and a slot is born at least the least mantissa times
-# x[j]; the pass bounds that from below beforehand, so every product of a
-# mantissa by x[j] is a normal double and every mantissa at least 2^-960. A
-# product scaled below the normal range where a band starts is negligible:
-# it is added to a mantissa of at least 2^-301, far above twice it, as the
-# unbounded sum rounds to the other term. Whether a mantissa grew past 2^1000
-# is read after the block (no mantissa falls, and every product is at most
-# the sum it went into); a block that did is run again from its start in
-# fewer steps, and where not even one step fits (elements far beyond the
-# others' range) that step is a careful one.
+# x[j]: the pass bounds that from below beforehand, so that every product of
+# a mantissa by x[j] is a normal double. A product scaled below the normal
+# range where a band starts is negligible: it is added to a mantissa of at
+# least 2^-201, far above twice it, as the unbounded sum rounds to the other
+# term. How far the mantissas grew is read in the block (run_block()): no
+# mantissa falls, and every product is at most the sum it went into, so a
+# largest mantissa of at most 2^1000 says every step before was in range.
+# Where not even one step fits (an element far beyond the others' range),
+# that step is a careful one.
 scaled_orders_in_blocks <- function(x, n, top) {
   m <- 0.5  # e(0, j) = 1 = 0.5 * 2^1
   p <- 1
@@ -154,12 +153,12 @@ scaled_orders_in_blocks <- function(x, n, top) {
   while (j < n) {
     bands <- shared_exponents(m, p)
     mb <- bands$m
-    # the steps ahead whose births cannot take a mantissa below 2^-960 nor
-    # a product below 2^-1000
+    # the steps ahead whose products of a mantissa by x[j] stay above
+    # 2^-1000: before step t every mantissa is at least the least one times
+    # the elements below 1 of the steps before it
     ahead <- x[(j + 1L):min(n, j + 1024L)]
-    least <- min(mb) * cumprod(pmin(ahead, 1))
-    steps <- match(TRUE, c(min(mb), least[-length(least)]) * ahead < 2^-1000 | least < 2^-960,
-                   nomatch = length(ahead) + 1L) - 1L
+    least <- min(mb) * cumprod(c(1, pmin(ahead[-length(ahead)], 1)))
+    steps <- match(TRUE, least * ahead < 2^-1000, nomatch = length(ahead) + 1L) - 1L
     # the largest mantissa is read every 16 steps, or every step after a
     # short block (elements that make the sums grow fast), or when 16 steps
     # were too many

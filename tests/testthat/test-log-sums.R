@@ -228,3 +228,51 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   expect_silent(select_sum(c(1e300, 1e300, Inf), 3))
   expect_silent(select_sum(c(1e300, 1e300, Inf, rep(1, 67)), 0:70))
 })
+
+test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPFR", {
+  skip_if_not_installed("Rmpfr")
+  # the logarithms log = TRUE forms from each exact sum of the recursion
+  # with an unbounded exponent, every order up to top
+  mpfr_logs <- function(x, top) {
+    e <- Rmpfr::mpfr(c(1, rep(0, top)), 53)
+    for (j in seq_along(x)) {
+      i <- 2:(min(j, top) + 1)
+      e[i] <- e[i] + e[i - 1] * Rmpfr::mpfr(x[[j]], 53)
+    }
+    parts <- Rmpfr::frexpMpfr(e)
+    suppressWarnings(calvorn:::log_of_scaled(as.double(parts$r), as.double(parts$e)))
+  }
+  set.seed(48)
+  grows <- 2^runif(90, 0, 40)  # products past 2^1023 within a few steps
+  shrinks <- 2^-runif(90, 0, 40)  # and below 2^-1022
+  cases <- list(
+    # x, the orders asked, the route
+    list(exp(-rnorm(80)), 0:80, "the plain table, whose sums stay normal"),
+    list(exp(-rnorm(80)), c(3, 40), "native calls, in range"),
+    list(grows, 0:90, "blocks, rescaled: sums past the largest double"),
+    list(shrinks, 0:90, "blocks, rescaled: sums below the smallest normal double"),
+    list(grows, 45, "one order by the native routine, which overflows, then blocks"),
+    list(c(shrinks[1:30], 0, 0, shrinks[31:60]), 0:62, "blocks without the zeros, orders above them 0"),
+    list(c(2^1000, 2^-1000, grows[1:40]), 0:42, "bands 2000 bits apart, scaled in two halves"),
+    list(c(grows[1:30], 1e-310, 5e-324, grows[31:60]), 0:62, "subnormal elements: careful steps"),
+    list(c(1e300, 1e300, 1e300, 2^runif(40, 0, 600)), 0:43, "growth every step reads"),
+    list(c(-1, grows[1:40]), 0:41, "a negative element: careful steps"),
+    list(c(grows[1:20], 0, -shrinks[1:20]), 0:41, "both signs and a zero"),
+    list(c(grows[1:20], Inf, grows[21:40]), 0:41, "an infinite element"),
+    list(c(shrinks[1:10], -Inf, 0, shrinks[11:20]), 0:22, "-Inf and 0: 0 * Inf"),
+    # an exact subnormal sum, whose logarithm log() would round otherwise
+    list(from_hex("000000493a921c00") * 2^-8, 1, "one order, a subnormal sum: the scaled route"),
+    # the table's top order alone a product past the subnormal range's bits
+    list(c(1.5 * 2^-537, 2^-537), c(0, 1, 2, 2), "the table, its top order below normal"),
+    # and a sum just past the largest double (2^1025), which the bound of
+    # sum(x)^i / i! (about 2^1090 here) must not let by
+    list(rep(2^(1025 / 48), 48), rep(0:48, 3), "the table, its top order past the largest double")
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    want <- mpfr_logs(x, max(case[[2]]))[case[[2]] + 1]
+    want[is.nan(want)] <- NaN  # a NaN the arithmetic made is R's NaN
+    got <- suppressWarnings(select_sum(x, case[[2]], log = TRUE))
+    expect_bits(got, want, label = case[[3]])
+  }
+})
