@@ -254,11 +254,9 @@ log_orders <- function(x, k, n) {
   orders <- k[within]
   if (length(orders) == 0L) return(out)
   native <- !((n > 60 || length(k) > n + 1) && table_costs_less(k, n))
-  # x's own first n elements as the native routine reads them (see
-  # orders_in_one_pass()); the native route reads x where it lies
-  values <- as.double(.subset(x, seq_len(n)))
   top <- max(orders)
   sums <- NULL
+  values <- NULL
   if (native) {
     sums <- numeric(length(orders))
     left <- logical(length(orders))
@@ -267,11 +265,17 @@ log_orders <- function(x, k, n) {
       one <- .Call(.c_select, as.integer(orders[[i]]), count, x)
       # a subnormal sum, even an exact one, takes the scaled route, whose
       # logarithm of it is formed otherwise
-      left[[i]] <- !is.null(attributes(one)) || !is.finite(one) || (one != 0 && abs(one) < smallest_normal)
+      left[[i]] <- !is.null(attributes(one)) || !is.finite(one) ||
+        (one != 0 && abs(one) < smallest_normal)
       sums[[i]] <- one
     }
     if (any(left)) top <- max(orders[left]) else top <- -1
-  } else if (in_range_by_bounds(values, top)) {
+  }
+  # x's own first n elements as the native routine reads them (see
+  # orders_in_one_pass()), where they are needed: the native calls read x
+  # where it lies
+  if (top >= 0 || anyNA(sums)) values <- as.double(.subset(x, seq_len(n)))
+  if (!native && in_range_by_bounds(values, top)) {
     sums <- table_of_orders(values, n, top)[orders + 1]
     top <- -1
   }
@@ -282,7 +286,7 @@ log_orders <- function(x, k, n) {
     if (is.null(logs)) logs <- from_scaled else logs[left] <- from_scaled[left]
   }
   out[within] <- logs
-  sums_not_a_number(out, values)
+  if (is.null(values)) out else sums_not_a_number(out, values)
 }
 
 # Whether no partial sum and no product of the plain table of orders up to
@@ -293,7 +297,7 @@ log_orders <- function(x, k, n) {
 # in long double, and lgamma() is not exact).
 in_range_by_bounds <- function(x, top) {
   if (top == 0 || length(x) == 0L) return(TRUE)
-  ends <- range(x)
+  ends <- c(min(x), max(x))  # each NA or NaN where an element is
   if (!isTRUE(ends[[1L]] >= 0 && ends[[2L]] < Inf)) return(FALSE)  # NA where an element is
   if (first_order_below_normal(x, top, ends[[1L]]) <= top) return(FALSE)
   total <- sum(x)

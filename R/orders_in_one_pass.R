@@ -52,8 +52,8 @@ orders_in_one_pass <- function(x, k, n) {
   # cancel to any small value, which no bound on the elements foresees: that
   # table watches its products. A non-finite element makes every sum of
   # order 1 or more not finite by itself, and then nothing is watched.
-  # range() is NA or NaN where an element is.
-  ends <- if (n > 0) range(x) else c(1, 1)
+  # min() and max() are NA or NaN where an element is (range() would copy x).
+  ends <- if (n > 0) c(min(x), max(x)) else c(1, 1)
   finite <- is.finite(ends[[1L]]) && is.finite(ends[[2L]])
   mixed_signs <- finite && ends[[1L]] < 0
   e <- if (mixed_signs) watched_table(x, n, top) else table_of_orders(x, n, top)

@@ -21,42 +21,47 @@ range_checked <- function(sums, x, orders, n) {
 # Whether x[1..n] holds an element that is not finite, read in pieces, so a
 # long x is never copied whole.
 holds_non_finite <- function(x, n) {
+  finite <- function(v) is.finite(min(v)) && is.finite(max(v))  # NA or NaN where one is
+  if (!is.object(x) && n == length(x)) return(!finite(x))
   piece <- 2^20
-  for (from in seq(1, max(n, 1), by = piece)) {
+  from <- 1
+  while (from <= n) {
     to <- min(n, from + piece - 1)
-    if (from <= to && !all(is.finite(.subset(x, from:to)))) return(TRUE)
+    if (!finite(.subset(x, from:to))) return(TRUE)
+    from <- to + 1
   }
   FALSE
 }
 
-# "the sum of order 5 is Inf", or "3 sums, the first of order 5, are ..."
-orders_that <- function(orders, sums, several) {
-  if (length(orders) == 1L) {
-    return(sprintf("the sum of order %.0f %s", as.double(orders), several(sums, FALSE)))
-  }
+# "the sum of order 5 is Inf", or "3 sums, the first of order 5, are ...":
+# what one sum is or what several are, as `is` and `are` say it.
+orders_that <- function(orders, is, are) {
+  if (length(orders) == 1L) return(sprintf("the sum of order %.0f %s", as.double(orders), is))
   sprintf("%.0f sums, the first of order %.0f, %s", as.double(length(orders)),
-          as.double(orders[[1L]]), several(sums, TRUE))
+          as.double(orders[[1L]]), are)
 }
 
 # One warning for the orders whose events are not 0. An element that is not
 # finite makes every sum of order 1 or more not finite by itself, and then
 # nothing is said.
 warn_of_range <- function(x, orders, n, sums, events) {
-  over <- bitwAnd(events, 1L) != 0L
-  under <- bitwAnd(events, 2L) != 0L
+  over <- events %% 2L == 1L
+  under <- events >= 2L
   if (any(over & !is.finite(sums)) && holds_non_finite(x, n)) return(invisible())
   parts <- character()
   if (any(over)) {
-    parts <- c(parts, paste0(orders_that(orders[over], sums[over], function(s, several) {
-      if (!several) return(paste("is", format(s)))
-      if (all(is.nan(s))) "are NaN" else if (any(is.nan(s))) "are infinite or NaN" else "are infinite"
-    }), ": past the range of a double, though every element of x[1..n] is finite"))
+    s <- sums[over]
+    is <- if (is.nan(s[[1L]])) "is NaN" else if (s[[1L]] > 0) "is Inf" else "is -Inf"
+    are <- if (all(is.nan(s))) "are NaN" else if (any(is.nan(s))) "are infinite or NaN" else
+      "are infinite"
+    parts <- paste0(orders_that(orders[over], is, are),
+                    ": past the range of a double, though every element of x[1..n] is finite")
   }
   if (any(under)) {
-    parts <- c(parts, paste0(orders_that(orders[under], sums[under], function(s, several) {
-      if (!several && isTRUE(s == 0)) "is 0 and may have lost bits" else
-        "may have lost bits"
-    }), ": partial sums of the recursion fell below the smallest normal double (2.2e-308)"))
+    is <- if (isTRUE(sums[under][[1L]] == 0)) "is 0 and may have lost bits" else "may have lost bits"
+    parts <- c(parts, paste0(orders_that(orders[under], is, "may have lost bits"),
+                             ": partial sums of the recursion fell below the smallest normal ",
+                             "double (2.2e-308)"))
   }
   message <- paste0("select_sum(): ", paste(parts, collapse = "; "), ". log = TRUE gives the ",
                     "logarithms of the sums, with an exponent that neither overflows nor underflows.")
