@@ -279,7 +279,12 @@ log_orders <- function(x, k, n) {
     sums <- table_of_orders(values, n, top)[orders + 1]
     top <- -1
   }
-  logs <- if (!is.null(sums)) log(sums)  # once, so that negative sums warn once
+  # log() once on each route's sums, so that negative sums warn once
+  logs <- NULL
+  if (!is.null(sums)) {
+    logs <- sums
+    if (top >= 0) logs[!left] <- log(sums[!left]) else logs <- log(sums)
+  }
   if (top >= 0) {
     scaled <- scaled_orders(values, n, top)
     from_scaled <- log_of_scaled(scaled$m, scaled$p)[orders + 1]

@@ -3,9 +3,12 @@
 #
 # A sum's attribute "range" holds, per order, what its recursion did (1: a
 # product or sum overflowed; 2: a product fell below the smallest normal
-# double, so bits may have been lost; 3: both), as the native routine reads
+# double, so bits may have been lost; 3: both; 4: not known, where the
+# processor keeps no flags, as under valgrind), as the native routine reads
 # it from the processor's flags and the table from its bounds. The sums keep
-# the recursion's bits either way.
+# the recursion's bits either way. Where nothing is known, a sum that is not
+# finite is taken to have overflowed, as before the flags were read, and a
+# loss of bits below the normal range goes unseen.
 
 # The smallest normal double (about 2.2e-308).
 smallest_normal <- 2^-1022
@@ -45,8 +48,9 @@ orders_that <- function(orders, is, are) {
 # finite makes every sum of order 1 or more not finite by itself, and then
 # nothing is said.
 warn_of_range <- function(x, orders, n, sums, events) {
-  over <- events %% 2L == 1L
-  under <- events >= 2L
+  over <- events %% 2L == 1L | (events >= 4L & !is.finite(sums))
+  under <- events %% 4L >= 2L
+  if (!any(over | under)) return(invisible())
   if (any(over & !is.finite(sums)) && holds_non_finite(x, n)) return(invisible())
   parts <- character()
   if (any(over)) {

@@ -144,6 +144,18 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
       }
     }
   }
+  # One order's logarithm of a plain vector, log = TRUE given as such: the
+  # native sum where it stayed in range (see log_orders()), checked as the
+  # plain call is.
+  if (isTRUE(log) && !is.object(log) && (is.double(x) || is.integer(x) || is.logical(x)) &&
+      !is.object(x) && (is.double(k) || is.integer(k)) && !is.object(k) && length(k) == 1L &&
+      missing(n) && length(x) <= 2147483647 && isTRUE(k >= 0 && k <= 2147483647 && k == floor(k))) {
+    value <- .Call(.c_select, k, length(x), x)
+    if (is.null(attributes(value)) && is.finite(value) &&
+        (value == 0 || abs(value) >= smallest_normal)) {
+      return(log(value))
+    }
+  }
   check_select_arguments(x, k, n, default_n = missing(n))
   check_log(log)
   if (log) return(log_orders(x, k, n))

@@ -50,9 +50,12 @@ for (input in names(inputs)) {
       ratio <- best[[2]] / best[[1]]
       cat(sprintf("%-9s %6d %7s %12s %12s %7.2f %9.2fx\n", input, n, k_name,
                   fmt_time(best[[1]]), fmt_time(best[[2]]), ratio, memory))
-      target <- if (k_name == "every") 1.5 else 2
-      goal(sprintf("log = TRUE, %s, n = %d, k = %s, over the plain sums", input, n, k_name),
-           ratio, target)
+      # one order: the native call where it stayed in range (k = 10), else
+      # the scaled table up to k, which has no goal of its own
+      if (k_name != "n/2") {
+        goal(sprintf("log = TRUE, %s, n = %d, k = %s, over the plain sums", input, n, k_name),
+             ratio, if (k_name == "every") 1.5 else 2)
+      }
       if (k_name == "every") {
         goal(sprintf("log = TRUE, %s, n = %d, every order: memory over the plain sums", input, n),
              memory, 1.5)

@@ -67,7 +67,8 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
   if (events != 0 && jump.token == nullptr) {
     // The recursion left double's normal range (range_watch.h): the sum
     // keeps the recursion's bits, and the attribute "range" says what
-    // happened (1 overflow, 2 underflow, 3 both) for the R code to warn.
+    // happened (1 overflow, 2 underflow, 3 both, 4 not known here) for the
+    // R code to warn, or to take the sum's logarithm by the scaled route.
     // Nothing is made after an interrupt, so its recorded jump stays valid.
     SEXP what = Rf_protect(Rf_ScalarInteger(events));
     ++protected_count;

@@ -30,8 +30,10 @@
 
 namespace calvorn {
 
-// What a watched stretch did, as bits.
-enum RangeEvent : int { range_overflowed = 1, range_underflowed = 2 };
+// What a watched stretch did, as bits. range_unwatched: the flags are not
+// kept here (valgrind's emulated processor, for one, never raises them), so
+// nothing is known of the stretch.
+enum RangeEvent : int { range_overflowed = 1, range_underflowed = 2, range_unwatched = 4 };
 
 struct RangeWatch {
 #ifdef CALVORN_RANGE_WATCH_MXCSR
@@ -59,18 +61,36 @@ CALVORN_INTERNAL inline RangeWatch start_range_watch() {
   return watch;
 }
 
+// A product that underflows inexactly, which must raise the underflow flag:
+// volatile, so that the compiler neither folds it nor moves it.
+CALVORN_INTERNAL inline void underflow_on_purpose() {
+  volatile double smallest_normal = 2.2250738585072014e-308, third = 1.0 / 3.0;
+  volatile double product = smallest_normal * third;
+  (void)product;
+}
+
 // Ends a watch: the RangeEvent bits raised since it started, 0 for none; the
-// caller's flags are set again where they were.
+// caller's flags are set again where they were. Where none was raised, an
+// underflow on purpose shows whether the flags are kept at all.
 CALVORN_INTERNAL inline int stop_range_watch(const RangeWatch& watch) {
 #ifdef CALVORN_RANGE_WATCH_MXCSR
-  const unsigned int now = _mm_getcsr();
-  const int events = ((now & mxcsr_overflow) ? range_overflowed : 0) |
-                     ((now & mxcsr_underflow) ? range_underflowed : 0);
+  unsigned int now = _mm_getcsr();
+  int events = ((now & mxcsr_overflow) ? range_overflowed : 0) |
+               ((now & mxcsr_underflow) ? range_underflowed : 0);
+  if (events == 0) {
+    underflow_on_purpose();
+    if ((_mm_getcsr() & mxcsr_underflow) == 0) events = range_unwatched;
+  }
   _mm_setcsr(now | (watch.saved & (mxcsr_overflow | mxcsr_underflow)));
 #else
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW);
-  const int events = ((raised & FE_OVERFLOW) ? range_overflowed : 0) |
-                     ((raised & FE_UNDERFLOW) ? range_underflowed : 0);
+  int events = ((raised & FE_OVERFLOW) ? range_overflowed : 0) |
+               ((raised & FE_UNDERFLOW) ? range_underflowed : 0);
+  if (events == 0) {
+    underflow_on_purpose();
+    if (std::fetestexcept(FE_UNDERFLOW) == 0) events = range_unwatched;
+    std::feclearexcept(FE_UNDERFLOW);
+  }
   // raising a flag traps nowhere: R runs with every trap masked
   if ((watch.saved & ~raised) != 0) std::feraiseexcept(watch.saved & ~raised);
 #endif

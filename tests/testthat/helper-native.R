@@ -85,3 +85,10 @@ is_compact <- function(x) {
 muffle_overflow <- function(expr) {
   withCallingHandlers(expr, calvorn_overflow_warning = function(w) invokeRestart("muffleWarning"))
 }
+
+# Whether this processor keeps its floating-point flags, which tell the
+# native sum that it left double's normal range: valgrind's emulated one
+# keeps none, and the native route's warnings of bits lost are then unseen.
+flags_kept <- function() {
+  is.null(attributes(.Call("Rf_select", 1L, 1L, 1, PACKAGE = "calvorn")))
+}

@@ -166,7 +166,7 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   # bit; times 2^1000 the sum is normal again, one unit in the last place low
   a <- (1 + 2^-52) * 2^-600
   lost <- c(a, 2^-450, 2^1000)
-  small <- rep(2^-4, 67)
+  small <- rep(2^-8, 200)  # enough elements that every order comes from the table
   says_over <- ": past the range of a double, though every element of x[1..n] is finite"
   says_under <- ": partial sums of the recursion fell below the smallest normal double (2.2e-308)"
   ends <- ". log = TRUE gives the logarithms of the sums, with an exponent that neither overflows nor underflows."
@@ -175,26 +175,28 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     list(c(1e300, 1e300, 0), 3, paste0("the sum of order 3 is NaN", says_over)),
     list(c(1e200, 1e200, -1e199), 2, paste0("the sum of order 2 is NaN", says_over)),
     # underflow to 0 where the sum is 1e100, and to a normal sum with lost bits
+    # (the native routine's losses, seen by the processor's flags)
     list(c(1e-200, 1e-200, 1e250, 1e250), 4, paste0("the sum of order 4 is 0 and may have lost bits",
-                                                    says_under)),
-    list(lost, 3, paste0("the sum of order 3 may have lost bits", says_under)),
+                                                    says_under), "flags"),
+    list(lost, 3, paste0("the sum of order 3 may have lost bits", says_under), "flags"),
     # both at once, in one warning
     list(c(1e-200, 1e-200, 1e300, 1e300), 2,
          paste0("the sum of order 2 is Inf", says_over, "; the sum of order 2 may have lost bits",
-                says_under)),
+                says_under), "flags"),
     # several orders by native calls, and from the table (n > 60), of one
     # sign and of both (the table that watches its products)
-    list(lost, 0:3, paste0("2 sums, the first of order 2, may have lost bits", says_under)),
-    list(c(lost, small), 0:70, paste0("69 sums, the first of order 2, may have lost bits",
-                                      says_under)),
-    list(c(-1, lost, small), 0:71, paste0("69 sums, the first of order 3, may have lost bits",
-                                          says_under)),
-    list(c(1e300, 1e300, 0, small), 0:70, paste0("69 sums, the first of order 2, are infinite or NaN",
-                                                 says_over)),
-    list(c(-1e300, 1e300, 1, small), 0:70, paste0("69 sums, the first of order 2, are infinite",
-                                                  says_over))
+    list(lost, 0:3, paste0("2 sums, the first of order 2, may have lost bits", says_under), "flags"),
+    list(c(lost, small), 0:203, paste0("202 sums, the first of order 2, may have lost bits",
+                                       says_under)),
+    list(c(-1, lost, small), 0:204, paste0("202 sums, the first of order 3, may have lost bits",
+                                           says_under)),
+    list(c(1e300, 1e300, 0, small), 0:203, paste0("202 sums, the first of order 2, are infinite or NaN",
+                                                  says_over)),
+    list(c(-1e300, 1e300, 1, small), 0:203, paste0("202 sums, the first of order 2, are infinite",
+                                                   says_over))
   )
   for (case in cases) {
+    if (length(case) > 3 && !flags_kept()) next
     x <- case[[1]]
     label <- sprintf("select_sum(%s, %s)", hex(x[1:4]), deparse(case[[2]]))
     warnings <- list()
@@ -213,11 +215,16 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     expect_bits(sums, want, label = label)
   }
   expect_bits(muffle_overflow(select_sum(lost, 3)), 2^-50)
-  # the native routine's own word: the attribute only where the range was left
-  expect_identical(attributes(.Call("Rf_select", 3L, 3L, lost, PACKAGE = "calvorn")), list(range = 2L))
-  expect_identical(attributes(.Call("Rf_select", 3L, 3L, c(1e300, 1e300, 0), PACKAGE = "calvorn")),
-                   list(range = 1L))
-  expect_null(attributes(.Call("Rf_select", 2L, 3L, c(2, 3, 5), PACKAGE = "calvorn")))
+  # the native routine's own word: the attribute only where the range was
+  # left (or where the processor keeps no flags, 4: nothing is known)
+  range_of <- function(k, x) attributes(.Call("Rf_select", k, length(x), x, PACKAGE = "calvorn"))
+  if (flags_kept()) {
+    expect_identical(range_of(3L, lost), list(range = 2L))
+    expect_identical(range_of(3L, c(1e300, 1e300, 0)), list(range = 1L))
+    expect_null(range_of(2L, c(2, 3, 5)))
+  } else {
+    expect_identical(range_of(3L, lost), list(range = 4L))
+  }
   # sums that stayed in range say nothing, zeros and both signs among them,
   # nor do an infinite element's own sums
   y <- runif(100, 0.5, 1.5)
@@ -226,7 +233,7 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   expect_silent(select_sum(c(0, -y, 0), 0:102))
   expect_silent(select_sum(c(1e-300, 1), 1))  # a subnormal-free sum of tiny and large
   expect_silent(select_sum(c(1e300, 1e300, Inf), 3))
-  expect_silent(select_sum(c(1e300, 1e300, Inf, rep(1, 67)), 0:70))
+  expect_silent(select_sum(c(1e300, 1e300, Inf, small), 0:203))
 })
 
 test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPFR", {
