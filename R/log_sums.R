@@ -149,7 +149,7 @@ scaled_orders_in_blocks <- function(x, n, top) {
   m <- 0.5  # e(0, j) = 1 = 0.5 * 2^1
   p <- 1
   j <- 0L
-  last <- 32L
+  last <- 256L  # as after a long block
   while (j < n) {
     bands <- shared_exponents(m, p)
     mb <- bands$m
@@ -159,10 +159,10 @@ scaled_orders_in_blocks <- function(x, n, top) {
     ahead <- x[(j + 1L):min(n, j + 1024L)]
     least <- min(mb) * cumprod(c(1, pmin(ahead[-length(ahead)], 1)))
     steps <- match(TRUE, least * ahead < 2^-1000, nomatch = length(ahead) + 1L) - 1L
-    # the largest mantissa is read every 16 steps, or every step after a
-    # short block (elements that make the sums grow fast), or when 16 steps
-    # were too many
-    every <- if (last < 32L) 1L else 16L
+    # the largest mantissa is read every 16 steps, every 64 after a long
+    # block, or every step after a short one (elements that make the sums
+    # grow fast) or when the first steps were too many
+    every <- if (last < 32L) 1L else if (last < 256L) 16L else 64L
     block <- if (steps > 0L) run_block(mb, x, j, steps, top, bands$starts, bands$factors, every)
     if (is.null(block) && steps > 1L && every > 1L) {
       block <- run_block(mb, x, j, min(steps, 16L), top, bands$starts, bands$factors, 1L)
@@ -183,7 +183,7 @@ scaled_orders_in_blocks <- function(x, n, top) {
     j <- j + block$steps
   }
   split <- split_binary(m)  # mantissas in [1/2, 1)
-  list(m = split$m, p = p + split$p)
+  list(m = split$m, p = p + split$p, normalized = TRUE)
 }
 
 # The bands of a rescaling pass over slots m * 2^p (every slot positive, m
@@ -215,28 +215,45 @@ shared_exponents <- function(m, p) {
 # dropped and it ends there. NULL when not one step was kept.
 run_block <- function(m, x, j, steps, top, starts, factors, every) {
   scaled <- length(starts) > 0L
+  above <- starts + 1L  # the slot each band's first product goes to
   low <- factors[, 1L]
   high <- factors[, 2L]
   kept <- m
   done <- 0L
-  for (t in seq_len(steps)) {
-    jj <- j + t
-    if (jj <= top) {
-      products <- m * x[[jj]]
-      if (scaled) products[starts] <- products[starts] * low * high
-      m <- c(m, 0) + c(0, products)
+  # a stretch of `every` steps at a time, with no test inside its loops:
+  # those while the row grows, then those past the top order
+  while (done < steps) {
+    last <- min(steps, done + every)
+    from <- j + done + 1L
+    grows_to <- min(j + last, top)
+    # (the plain step first, then the few sums at a band's start formed
+    # again from the step's operands with the product scaled, in place: a
+    # product held in a variable of its own would cost the step a sixth more)
+    growing <- seq_len(max(0L, grows_to - from + 1L)) + (from - 1L)
+    past_top <- seq_len(max(0L, j + last - max(from, top + 1L) + 1L)) + (max(from, top + 1L) - 1L)
+    if (scaled) {
+      for (jj in growing) {
+        before <- m
+        m <- c(m, 0) + c(0, m * x[[jj]])
+        m[above] <- before[above] + before[starts] * x[[jj]] * low * high
+      }
+      below_top <- -length(m)
+      for (jj in past_top) {
+        before <- m
+        m <- m + c(0, m[below_top] * x[[jj]])
+        m[above] <- before[above] + before[starts] * x[[jj]] * low * high
+      }
     } else {
-      products <- m[-length(m)] * x[[jj]]
-      if (scaled) products[starts] <- products[starts] * low * high
-      m <- m + c(0, products)
+      # one band: the plain table's steps as they are
+      for (jj in growing) m <- c(m, 0) + c(0, m * x[[jj]])
+      below_top <- -length(m)
+      for (jj in past_top) m <- m + c(0, m[below_top] * x[[jj]])
     }
-    if (t %% every == 0L || t == steps) {
-      largest <- max(m)
-      if (!isTRUE(largest <= 2^1000)) break
-      kept <- m
-      done <- t
-      if (largest > 2^900) break
-    }
+    largest <- max(m)
+    if (!isTRUE(largest <= 2^1000)) break
+    kept <- m
+    done <- last
+    if (largest > 2^900) break
   }
   if (done > 0L) list(m = kept, steps = done)
 }
@@ -287,7 +304,7 @@ log_orders <- function(x, k, n) {
   }
   if (top >= 0) {
     scaled <- scaled_orders(values, n, top)
-    from_scaled <- log_of_scaled(scaled$m, scaled$p)[orders + 1]
+    from_scaled <- log_of_scaled(scaled$m, scaled$p, isTRUE(scaled$normalized))[orders + 1]
     if (is.null(logs)) logs <- from_scaled else logs[left] <- from_scaled[left]
   }
   out[within] <- logs
@@ -315,14 +332,17 @@ in_range_by_bounds <- function(x, top) {
 # double, so that a sum in range gives log() of the plain sum to the bit;
 # elsewhere log(m) + p log(2), which overflows nowhere. A negative value
 # gives what log() gives for it.
-log_of_scaled <- function(m, p) {
+log_of_scaled <- function(m, p, normalized = FALSE) {
   # a slot that is a product alone (the top order while the row grows) may
-  # hold a mantissa between 1/4 and 1/2: brought back to [1/2, 1) first, so
-  # that the exponent tells whether the value is a normal double
-  again <- split_binary(m)
-  moved <- is.finite(again$p)
-  m[moved] <- again$m[moved]
-  p[moved] <- p[moved] + again$p[moved]
+  # hold a mantissa between 1/4 and 1/2: brought back to [1/2, 1) first
+  # (the blocks' route gives them so already), so that the exponent tells
+  # whether the value is a normal double
+  if (!normalized) {
+    again <- split_binary(m)
+    moved <- is.finite(again$p)
+    m[moved] <- again$m[moved]
+    p[moved] <- p[moved] + again$p[moved]
+  }
   finite <- is.finite(p)
   normal <- finite & p >= -1021 & p <= 1024
   half <- p[normal] %/% 2
