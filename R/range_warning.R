@@ -50,7 +50,8 @@ orders_that <- function(orders, is, are) {
 warn_of_range <- function(x, orders, n, sums, events) {
   over <- events %% 2L == 1L | (events >= 4L & !is.finite(sums))
   under <- events %% 4L >= 2L
-  if (!any(over | under)) return(invisible())
+  # an NA sum is an NA element's, by the rule for sums that are not numbers
+  if (!any(over | under) || any(is.na(sums) & !is.nan(sums))) return(invisible())
   if (any(over & !is.finite(sums)) && holds_non_finite(x, n)) return(invisible())
   parts <- character()
   if (any(over)) {

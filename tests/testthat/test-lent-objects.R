@@ -51,8 +51,9 @@ test_that("region readers that give fewer or more values than asked read as the 
       # for a call made by compiled code, such as select_sum()'s); not by
       # native(), whose serialize() would ask x for its data pointer
       entry <- list("Rf_select", 3L, length(v), x, PACKAGE = "calvorn")
-      expect_bits(checked(do.call(.Call, entry)), native("Rf_select", 3L, length(v), v),
-                  label = paste("Rf_select:", label))
+      sum <- checked(do.call(.Call, entry))
+      attr(sum, "range") <- NULL  # as native() drops it
+      expect_bits(sum, native("Rf_select", 3L, length(v), v), label = paste("Rf_select:", label))
     }
   }
 })
