@@ -24,13 +24,15 @@ range_checked <- function(sums, x, orders, n) {
 # Whether x[1..n] holds an element that is not finite, read in pieces, so a
 # long x is never copied whole.
 holds_non_finite <- function(x, n) {
-  finite <- function(v) is.finite(min(v)) && is.finite(max(v))  # NA or NaN where one is
-  if (!is.object(x) && n == length(x)) return(!finite(x))
   piece <- 2^20
   from <- 1
   while (from <= n) {
     to <- min(n, from + piece - 1)
-    if (!finite(.subset(x, from:to))) return(TRUE)
+    # x's own elements as the native routine reads them (an ALTREP class's
+    # min() or max() could answer otherwise), then min() and max(), NA or
+    # NaN where an element is (range() copies the piece again)
+    values <- .subset(x, from:to)
+    if (!(is.finite(min(values)) && is.finite(max(values)))) return(TRUE)
     from <- to + 1
   }
   FALSE

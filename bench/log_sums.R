@@ -46,10 +46,12 @@ for (input in names(inputs)) {
       plain <- function() quiet(select_sum(x, k))
       logs <- function() select_sum(x, k, log = TRUE)
       best <- least_of(plain, logs, if (n >= 4000) 6 else 20)
-      memory <- bytes_allocated(logs()) / bytes_allocated(quiet(select_sum(x, k)))
+      used <- c(bytes_allocated(quiet(select_sum(x, k))), bytes_allocated(logs()))
+      memory <- used[[2]] / used[[1]]
       ratio <- best[[2]] / best[[1]]
-      cat(sprintf("%-9s %6d %7s %12s %12s %7.2f %9.2fx\n", input, n, k_name,
-                  fmt_time(best[[1]]), fmt_time(best[[2]]), ratio, memory))
+      cat(sprintf("%-9s %6d %7s %12s %12s %7.2f %10s\n", input, n, k_name,
+                  fmt_time(best[[1]]), fmt_time(best[[2]]), ratio,
+                  if (used[[1]] > 0) sprintf("%.2fx", memory) else sprintf("%.0f B", used[[2]])))
       # one order: the native call where it stayed in range (k = 10), else
       # the scaled table up to k, which has no goal of its own
       if (k_name != "n/2") {
