@@ -36,7 +36,9 @@
 #' sum may be 0, or normal and some units in the last place off). One order,
 #' and several orders computed one by one, are watched by the processor's
 #' own overflow and underflow flags, which are raised exactly when a result
-#' overflowed or lost bits below the normal range. Every order from the table
+#' overflowed or lost bits below the normal range (where a processor keeps
+#' no such flags, as under valgrind, a sum that is not finite still warns
+#' and a loss of bits goes unseen). Every order from the table
 #' is bounded instead where no element is negative: a nonzero partial sum of
 #' order i is at least the product of the first i nonzero elements, and the
 #' warning names every order from the first whose bound (that product times
