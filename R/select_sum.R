@@ -198,11 +198,12 @@ orders_required <- function() {
 
 largest_order <- 2147483647
 
-# Stops unless `log` is TRUE or FALSE.
+# Stops unless `log` is TRUE or FALSE. A classed object is refused before
+# its length() is asked: a class's own method may answer NA or NULL.
 check_log <- function(log) {
-  if (!is.logical(log) || length(log) != 1L || is.na(log)) {
+  if (is.object(log) || !is.logical(log) || length(log) != 1L || is.na(log)) {
     argument_error("select_sum", "log", "TRUE or FALSE",
-                   if (is.logical(log) && length(log) != 1L)
+                   if (!is.object(log) && is.logical(log) && length(log) != 1L)
                      sprintf("%.0f values", as.double(length(log)))
                    else describe_value(log))
   }

@@ -109,7 +109,11 @@ test_that("log takes TRUE or FALSE, in the shape of the other messages", {
   takes <- "select_sum(): `log` must be TRUE or FALSE, not "
   bad <- list(list(NA, "NA."), list(1, 'of type "double".'), list("yes", 'of type "character".'),
               list(c(TRUE, FALSE), "2 values."), list(logical(), "0 values."),
-              list(NULL, "NULL."))
+              list(NULL, "NULL."),
+              # a class's length() is not asked, whatever it would answer
+              list(structure(TRUE, class = "flag"), 'an object of class "flag".'))
+  length.flag <- function(x) NA_integer_
+  registerS3method("length", "flag", length.flag)
   for (case in bad) {
     expect_error(select_sum(c(2, 3, 5), 2, log = case[[1]]), paste0(takes, case[[2]]),
                  fixed = TRUE, class = "calvorn_argument_error")
