@@ -1,6 +1,6 @@
 # Runs the test suite against the calvorn installed in the library given as
 # the first argument, and ends with the line "N passed, N failed" (failed
-# expectations plus tests that stopped with an error). The exit status is
+# expectations plus errors). The exit status is
 # non-zero on any failure. A second argument names a file to which the two
 # counts are appended, for a caller that adds up several runs.
 args <- commandArgs(trailingOnly = TRUE)
@@ -18,7 +18,14 @@ results <- testthat::test_dir(
 )
 table <- as.data.frame(results)
 passed <- sum(table$passed)
-failed <- sum(table$failed) + sum(table$error)
+# Errors are counted from the results themselves: the table's `error` says
+# only whether a test's last result was one, so an error followed by a
+# warning (as expect_error() gives when the error is of another class)
+# would count as nothing.
+errors <- sum(vapply(results, function(test) {
+  sum(vapply(test$results, function(result) inherits(result, "expectation_error"), NA))
+}, 0))
+failed <- sum(table$failed) + errors
 if (nzchar(counts_file)) cat(passed, failed, "\n", file = counts_file, append = TRUE)
 cat(sprintf("%d passed, %d failed\n", passed, failed))
 quit(save = "no", status = if (failed > 0) 1 else 0)
