@@ -231,13 +231,15 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   }
   # sums that stayed in range say nothing, zeros and both signs among them,
   # nor do an infinite element's own sums
-  y <- runif(100, 0.5, 1.5)
+  y <- runif(250, 0.5, 1.5)  # enough that every order comes from the table
   expect_silent(select_sum(c(0, y, 0), 30))
-  expect_silent(select_sum(c(-1, y), 0:101))
-  expect_silent(select_sum(c(0, -y, 0), 0:102))
+  expect_silent(select_sum(c(0, y, 0), 0:252))
+  expect_silent(select_sum(c(-1, y), 0:251))
+  expect_silent(select_sum(c(0, -y, 0), 0:252))
   expect_silent(select_sum(c(1e-300, 1), 1))  # a subnormal-free sum of tiny and large
   expect_silent(select_sum(c(1e300, 1e300, Inf), 3))
   expect_silent(select_sum(c(1e300, 1e300, Inf, small), 0:203))
+  expect_silent(select_sum(rep(0, 250), 0:250))  # the table of zeros alone
 })
 
 test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPFR", {
@@ -267,8 +269,10 @@ test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPF
     list(c(2^1000, 2^-1000, grows[1:40]), 0:42, "bands 2000 bits apart, scaled in two halves"),
     list(c(grows[1:30], 1e-310, 5e-324, grows[31:60]), 0:62, "subnormal elements: careful steps"),
     list(c(1e300, 1e300, 1e300, 2^runif(40, 0, 600)), 0:43, "growth every step reads"),
-    list(c(-1, grows[1:40]), 0:41, "a negative element: careful steps"),
-    list(c(grows[1:20], 0, -shrinks[1:20]), 0:41, "both signs and a zero"),
+    # (more than 60 elements, so that every order comes from the table,
+    # whose bounds hold for no negative element: the careful steps)
+    list(c(-1e-3, grows), 0:91, "a negative element: careful steps"),
+    list(c(grows[1:45], 0, -shrinks[1:45]), 0:91, "both signs and a zero: careful steps"),
     list(c(grows[1:20], Inf, grows[21:40]), 0:41, "an infinite element"),
     list(c(shrinks[1:10], -Inf, 0, shrinks[11:20]), 0:22, "-Inf and 0: 0 * Inf"),
     # an exact subnormal sum, whose logarithm log() would round otherwise
