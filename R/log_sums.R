@@ -281,17 +281,18 @@ log_orders <- function(x, k, n) {
     for (i in seq_along(orders)) {
       one <- .Call(.c_select, as.integer(orders[[i]]), count, x)
       # a subnormal sum, even an exact one, takes the scaled route, whose
-      # logarithm of it is formed otherwise
-      left[[i]] <- !is.null(attributes(one)) || !is.finite(one) ||
-        (one != 0 && abs(one) < smallest_normal)
+      # logarithm of it is formed otherwise; an element's NA or NaN is final,
+      # the native routine's rule for it applied (and its log() is itself)
+      left[[i]] <- if (is.na(one)) !element_not_a_number(one) else
+        !is.null(attributes(one)) || !is.finite(one) || (one != 0 && abs(one) < smallest_normal)
       sums[[i]] <- one
     }
     if (any(left)) top <- max(orders[left]) else top <- -1
   }
   # x's own first n elements as the native routine reads them (see
   # orders_in_one_pass()), where they are needed: the native calls read x
-  # where it lies
-  if (top >= 0 || anyNA(sums)) values <- as.double(.subset(x, seq_len(n)))
+  # where it lies, and only a sum that left the range reads it again here
+  if (top >= 0) values <- as.double(.subset(x, seq_len(n)))
   if (!native && in_range_by_bounds(values, top)) {
     sums <- table_of_orders(values, n, top)[orders + 1]
     top <- -1
@@ -305,10 +306,12 @@ log_orders <- function(x, k, n) {
   if (top >= 0) {
     scaled <- scaled_orders(values, n, top)
     from_scaled <- log_of_scaled(scaled$m, scaled$p, isTRUE(scaled$normalized))[orders + 1]
+    # the rule for a sum that is not a number, on the elements read here
+    from_scaled <- sums_not_a_number(from_scaled, values)
     if (is.null(logs)) logs <- from_scaled else logs[left] <- from_scaled[left]
   }
   out[within] <- logs
-  if (is.null(values)) out else sums_not_a_number(out, values)
+  out
 }
 
 # Whether no partial sum and no product of the plain table of orders up to

@@ -114,54 +114,69 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
   # branch is taken for TRUE and none for FALSE or NA, so an NA order needs
   # no is.na() call of its own to fall through. Anything else, log = TRUE
   # among it, takes the general checks, which say what is wrong.
+  #
+  # k and n are read once each, by their element method as the native
+  # routine reads them, and every test and the routine take that copy: an
+  # ALTREP vector may answer otherwise at a second reading, or have no data
+  # pointer for R's arithmetic to read.
   if ((is.double(x) || is.integer(x) || is.logical(x)) && (is.double(k) || is.integer(k)) &&
       !(is.object(x) || is.object(k)) && missing(log)) {
     if (length(k) == 1L) {
+      k <- k[[1L]]
       switch(k >= 0 && k <= 2147483647 && k == floor(k), if (missing(n)) {
         all_of_x <- length(x)
         if (all_of_x <= 2147483647) {
           value <- .Call(.c_select, k, all_of_x, x)
           # an attribute only where the recursion left double's range
-          if (!is.null(attributes(value))) value <- range_checked(value, x, k, all_of_x)
+          if (!is.null(attributes(value))) value <- range_checked(value, k)
           return(value)
         }
       } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
+        n <- n[[1L]]
         switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n), {
           value <- .Call(.c_select, k, n, x)
-          if (!is.null(attributes(value))) value <- range_checked(value, x, k, n)
+          if (!is.null(attributes(value))) value <- range_checked(value, k)
           return(value)
         })
       })
-    } else if (length(k) > 1L && !anyNA(k) && min(k) >= 0 &&
+    } else if (length(k) > 1L && !anyNA(k <- k[seq_along(k)]) && min(k) >= 0 &&
                (is.integer(k) || (max(k) <= 2147483647 && all(k == floor(k))))) {
-      # Several orders, all whole and in range (anyNA() and the range of a
-      # compact sequence such as 0:n cost nothing), tested here rather than
-      # in functions of their own: each call of an R function costs a few
+      # Several orders, all whole and in range, tested here rather than in
+      # functions of their own: each call of an R function costs a few
       # tenths of a microsecond, as much as a native call from the loop.
       count <- if (missing(n)) length(x) else n
       if ((is.double(count) || is.integer(count)) && !is.object(count) &&
-          length(count) == 1L && !is.na(count) && count >= 0 && count <= length(x) &&
+          length(count) == 1L && !is.na(count <- count[[1L]]) && count >= 0 && count <= length(x) &&
           count <= 2147483647 && count == floor(count)) {
         return(several_orders(x, k, count))
       }
     }
   }
+  # log is read once too, where it is TRUE or FALSE.
+  flag <- if (!is.object(log) && is.logical(log) && length(log) == 1L) log[[1L]] else NA
   # One order's logarithm of a plain vector, log = TRUE given as such: the
   # native sum where it stayed in range (see log_orders()), checked as the
   # plain call is.
-  if (isTRUE(log) && !is.object(log) && (is.double(x) || is.integer(x) || is.logical(x)) &&
-      !is.object(x) && (is.double(k) || is.integer(k)) && !is.object(k) && length(k) == 1L &&
-      missing(n) && length(x) <= 2147483647 && isTRUE(k >= 0 && k <= 2147483647 && k == floor(k))) {
+  if (isTRUE(flag) && (is.double(x) || is.integer(x) || is.logical(x)) && !is.object(x) &&
+      (is.double(k) || is.integer(k)) && !is.object(k) && length(k) == 1L && missing(n) &&
+      length(x) <= 2147483647 && isTRUE((k <- k[[1L]]) >= 0 && k <= 2147483647 && k == floor(k))) {
     value <- .Call(.c_select, k, length(x), x)
+    # an element's NA or NaN is final, by the native routine's rule for it:
+    # its log() is itself
+    if (is.na(value) && element_not_a_number(value)) {
+      attributes(value) <- NULL
+      return(value)
+    }
     if (is.null(attributes(value)) && is.finite(value) &&
         (value == 0 || abs(value) >= smallest_normal)) {
       return(log(value))
     }
   }
-  check_select_arguments(x, k, n, default_n = missing(n))
-  check_log(log)
-  if (log) return(log_orders(x, k, n))
-  several_orders(x, k, n)
+  default_n <- missing(n)
+  checked <- check_select_arguments(x, k, if (!default_n) n, default_n)
+  check_log(log, flag)
+  if (flag) return(log_orders(x, checked$k, checked$n))
+  several_orders(x, checked$k, checked$n)
 }
 
 # The sums of the orders k over x[1..n], arguments checked: from one table
@@ -172,7 +187,7 @@ several_orders <- function(x, k, n) {
   # cost less by the model whatever the orders: asked first, since the
   # model's own arithmetic costs a small call a sixth of its time.
   if ((n > 60 || length(k) > n + 1) && table_costs_less(k, n)) {
-    return(range_checked(orders_in_one_pass(x, k, n), x, k, n))
+    return(range_checked(orders_in_one_pass(x, k, n), k))
   }
   k <- as.integer(k)
   n <- as.integer(n)
@@ -184,7 +199,7 @@ several_orders <- function(x, k, n) {
     sums[[i]] <- one
   }
   if (any(events != 0L)) attr(sums, "range") <- events
-  range_checked(sums, x, k, n)
+  range_checked(sums, k)
 }
 
 # The messages for the arguments select_sum() cannot do without, called
@@ -198,10 +213,11 @@ orders_required <- function() {
 
 largest_order <- 2147483647
 
-# Stops unless `log` is TRUE or FALSE. A classed object is refused before
-# its length() is asked: a class's own method may answer NA or NULL.
-check_log <- function(log) {
-  if (is.object(log) || !is.logical(log) || length(log) != 1L || is.na(log)) {
+# Stops unless `log` is TRUE or FALSE, its value read once as `flag` (NA for
+# anything else). A classed object is refused before its length() is asked:
+# a class's own method may answer NA or NULL.
+check_log <- function(log, flag) {
+  if (is.na(flag)) {
     argument_error("select_sum", "log", "TRUE or FALSE",
                    if (!is.object(log) && is.logical(log) && length(log) != 1L)
                      sprintf("%.0f values", as.double(length(log)))
@@ -220,8 +236,8 @@ holds_element <- function(x, i) {
 }
 
 # The message for an x whose class says it is longer than it is.
-class_length_error <- function(x, n, default_n) {
-  says <- sprintf('length(x) = %.0f, as its class "%s" says', as.double(length(x)), class(x)[[1L]])
+class_length_error <- function(x, length_x, n, default_n) {
+  says <- sprintf('length(x) = %.0f, as its class "%s" says', as.double(length_x), class(x)[[1L]])
   if (default_n) {
     argument_error("select_sum", "x", "a vector that holds as many elements as its length() says",
                    paste0("one with fewer than ", says, ": give `n`"))
@@ -230,7 +246,9 @@ class_length_error <- function(x, n, default_n) {
                  sprintf("%s: x holds fewer than %s", describe_number(n), says))
 }
 
-# Stops with the message for the first argument select_sum() cannot take.
+# Stops with the message for the first argument select_sum() cannot take;
+# otherwise the orders and the count, each read once (n is NULL where it
+# was not given: then it is length(x), asked once).
 check_select_arguments <- function(x, k, n, default_n) {
   fail <- function(arg, wanted, given) argument_error("select_sum", arg, wanted, given)
   if (!is.numeric(x) && !is.logical(x) && !is.null(x)) {
@@ -238,6 +256,7 @@ check_select_arguments <- function(x, k, n, default_n) {
   }
   orders <- "whole numbers from 0 to 2147483647 (k is a 32-bit integer)"
   if (!is.numeric(k) || is.object(k)) fail("k", orders, describe_value(k))
+  k <- k[seq_along(k)]
   # the first order that is NA, not whole, negative or too large, by its place
   bad <- match(FALSE, !is.na(k) & k == trunc(k) & k >= 0 & k <= largest_order)
   if (!is.na(bad)) {
@@ -245,16 +264,27 @@ check_select_arguments <- function(x, k, n, default_n) {
          describe_number(k[[bad]]))
   }
   length_x <- length(x)
+  # a class's length() may answer anything
+  if (!(is.numeric(length_x) && !is.object(length_x) && length(length_x) == 1L &&
+        isTRUE(length_x >= 0))) {
+    fail("x", "a vector whose length() is a whole number",
+         sprintf('an object of class "%s" whose length() is %s', class(x)[[1L]],
+                 if (is.numeric(length_x) && length(length_x) == 1L) describe_number(length_x)
+                 else describe_value(length_x)))
+  }
   if (default_n && length_x > largest_order) {
     signal_argument_error(sprintf(paste(
       "select_sum(): `x` has %.0f elements, more than `n` can count: n is a 32-bit integer,",
       "so at most %.0f leading elements are read. Give `n` to use that many or fewer."),
       as.numeric(length_x), largest_order))
   }
-  if (is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) && n == trunc(n) &&
-      n >= 0 && n <= min(length_x, largest_order)) {
-    if (is.object(x) && n >= 1 && !holds_element(x, n)) class_length_error(x, n, default_n)
-    return(invisible())
+  if (default_n) n <- length_x
+  if (is.numeric(n) && !is.object(n) && length(n) == 1L) {
+    n <- n[[1L]]
+    if (!is.na(n) && n == trunc(n) && n >= 0 && n <= min(length_x, largest_order)) {
+      if (is.object(x) && n >= 1 && !holds_element(x, n)) class_length_error(x, length_x, n, default_n)
+      return(list(k = k, n = n))
+    }
   }
   counts <- if (length_x <= largest_order) {
     sprintf("a single whole number from 0 to length(x) = %.0f", as.numeric(length_x))

@@ -62,14 +62,24 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
 
   calvorn::PendingJump jump{nullptr};
   const calvorn::RangeWatch watch = calvorn::start_range_watch();
-  REAL(result)[0] = calvorn::select_from_arguments(order, count, values, &jump);
-  const int events = calvorn::stop_range_watch(watch);
+  const double sum = calvorn::select_from_arguments(order, count, values, &jump);
+  int events = calvorn::stop_range_watch(watch);
+  REAL(result)[0] = sum;
+  // A sum that is not finite where an overflow was, or may have been, is
+  // told apart from an infinite or missing element's own: x is read once
+  // more, only on this path.
+  if ((events & (calvorn::range_overflowed | calvorn::range_unwatched)) != 0 &&
+      !R_FINITE(sum) && jump.token == nullptr &&
+      calvorn::holds_non_finite(count, values, &jump)) {
+    events |= calvorn::range_element_not_finite;
+  }
   if (events != 0 && jump.token == nullptr) {
     // The recursion left double's normal range (range_watch.h): the sum
     // keeps the recursion's bits, and the attribute "range" says what
-    // happened (1 overflow, 2 underflow, 3 both, 4 not known here) for the
-    // R code to warn, or to take the sum's logarithm by the scaled route.
-    // Nothing is made after an interrupt, so its recorded jump stays valid.
+    // happened (bits: 1 overflow, 2 underflow, 4 not known here, 8 an
+    // element not finite) for the R code to warn, or to take the sum's
+    // logarithm by the scaled route. Nothing is made after an interrupt, so
+    // its recorded jump stays valid.
     SEXP what = Rf_protect(Rf_ScalarInteger(events));
     ++protected_count;
     Rf_setAttrib(result, Rf_install("range"), what);

@@ -33,7 +33,15 @@ namespace calvorn {
 // What a watched stretch did, as bits. range_unwatched: the flags are not
 // kept here (valgrind's emulated processor, for one, never raises them), so
 // nothing is known of the stretch.
-enum RangeEvent : int { range_overflowed = 1, range_underflowed = 2, range_unwatched = 4 };
+// range_element_not_finite is no flag's: the caller adds it where the
+// elements summed hold an infinity or a missing value, whose sums are not
+// finite by themselves.
+enum RangeEvent : int {
+  range_overflowed = 1,
+  range_underflowed = 2,
+  range_unwatched = 4,
+  range_element_not_finite = 8
+};
 
 struct RangeWatch {
 #ifdef CALVORN_RANGE_WATCH_MXCSR

@@ -1,5 +1,6 @@
 #include "symmetric_sum.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "symmetric_sum_kernel.h"
@@ -76,6 +77,27 @@ double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJump* jump) {
   const int order = INTEGER_ELT(k, 0), count = INTEGER_ELT(n, 0);
   if (count == NA_INTEGER) return R_NaReal;  // k's NA is negative, caught below
   return select_of_vector(order, count, x, jump);
+}
+
+bool holds_non_finite(SEXP n, SEXP x, PendingJump* jump) {
+  if (Rf_xlength(n) < 1 || !read_in_place(x)) return false;
+  const int count = INTEGER_ELT(n, 0);
+  if (count == NA_INTEGER || count > Rf_xlength(x)) return false;
+  VectorReader reader{numeric_vector(x), jump};
+  double buffer[region_length];
+  for (int first = 0; first < count; first += region_length) {
+    const int length = count - first < region_length ? count - first : region_length;
+    const double* values = buffer;
+    if (reader.vector.doubles != nullptr) {
+      values = reader.vector.doubles + first;
+    } else if (!read_elements(&reader, first, length, buffer)) {
+      return false;  // the class's method jumped
+    }
+    for (int i = 0; i < length; ++i) {
+      if (!std::isfinite(values[i])) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace calvorn

@@ -40,6 +40,13 @@ CALVORN_INTERNAL double select_of_vector(int k, int n, SEXP x, PendingJump* jump
 // select_of_vector.
 CALVORN_INTERNAL double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJump* jump);
 
+// Whether one of x[1..n] is not finite (Inf, -Inf, NA or NaN), n the first
+// element of the integer vector n, x read as the sum reads it; false where
+// select_from_arguments() would not sum. Asked only after a sum that came
+// out not finite, to tell an infinite or missing element's own sums from an
+// overflow. An ALTREP class's method may jump: *jump records it.
+CALVORN_INTERNAL bool holds_non_finite(SEXP n, SEXP x, PendingJump* jump);
+
 }  // namespace calvorn
 
 #endif

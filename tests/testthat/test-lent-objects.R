@@ -58,6 +58,50 @@ test_that("region readers that give fewer or more values than asked read as the 
   }
 })
 
+test_that("an element read by region that is not finite is told apart from an overflow", {
+  fx <- use_misbehaving()
+  # the infinity is the last element of the second region of 2048 read
+  values <- c(rep(1e300, 4095), Inf, 1)
+  for (region in c("exact", "none", "one", "fewer", "more")) {
+    expect_silent(select_sum(fx$odd_real(values, region = region), 2))
+    expect_warning(select_sum(fx$odd_real(values[-4096], region = region), 2),
+                   "the sum of order 2 is Inf", class = "calvorn_overflow_warning")
+  }
+})
+
+test_that("k and n are read once, by their element method, on every route", {
+  fx <- use_misbehaving()
+  # no data pointer for R's arithmetic, and an error at a second reading
+  once <- function(v) {
+    fx$odd_real(v, method = "elt", at = length(v) + 1L,
+                action = function() stop("read a second time"))
+  }
+  x <- c(2, 3, 5)
+  y <- runif(100, 0.5, 1.5)  # every order from the table
+  cases <- list(
+    list(quote(select_sum(x, once(2))), 31),
+    list(quote(select_sum(x, once(2), n = once(2))), 6),
+    list(quote(select_sum(x, once(c(1, 2)))), c(10, 31)),
+    list(quote(select_sum(x, once(c(1, 2)), n = once(2))), c(5, 6)),
+    list(quote(select_sum(y, once(0:100))), select_sum(y, 0:100)),
+    list(quote(select_sum(x, once(2), log = TRUE)), log(31)),
+    list(quote(select_sum(x, once(2), n = once(2), log = TRUE)), log(6)),
+    list(quote(select_sum(x, once(c(1, 2)), log = TRUE)), log(c(10, 31))),
+    list(quote(select_sum(y, once(0:100), log = TRUE)), select_sum(y, 0:100, log = TRUE))
+  )
+  for (case in cases) {
+    expect_bits(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
+  }
+  # and the checks that refuse them read the same copy
+  expect_error(select_sum(x, once(2.5)), "not 2.5.", fixed = TRUE, class = "calvorn_argument_error")
+  expect_error(select_sum(x, once(c(1, -1))), "`k[2]` must be whole numbers", fixed = TRUE,
+               class = "calvorn_argument_error")
+  expect_error(select_sum(x, 1, n = once(4)), "not 4.", fixed = TRUE,
+               class = "calvorn_argument_error")
+  expect_error(select_sum(x, 1, n = once(NaN), log = TRUE), "not NaN.", fixed = TRUE,
+               class = "calvorn_argument_error")
+})
+
 test_that("errors, restarts and interrupts from every method end the call cleanly", {
   fx <- use_misbehaving()
   set.seed(24)

@@ -161,6 +161,9 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   expect_silent(select_sum(c(Inf, x), 2))
   expect_silent(select_sum(Inf, 1))  # a piece of one element is read too
   expect_silent(select_sum(c(rep(1, 2^20 - 1), Inf, 1), 2))  # the last of a piece of 2^20
+  # products overflowed too, and the element is the last of the first 2048 read
+  expect_silent(select_sum(c(rep(1e300, 2047), Inf, 1), 2))
+  expect_silent(select_sum(c(rep(1e300, 2047), NaN, 1), 2, n = 2048))
   expect_silent(select_sum(c(x, Inf), 500))
   expect_silent(select_sum(x, 500, log = TRUE))
 })

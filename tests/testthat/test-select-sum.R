@@ -437,6 +437,24 @@ test_that("the every-order table reads x as the one-order call does, whatever x'
   expect_error(select_sum(empty_liar, 1, n = 1), "x holds fewer than length(x) = 10", fixed = TRUE)
   expect_bits(select_sum(empty_liar, 0, n = 0), 1)
   expect_bits(select_sum(liar, 0:3, n = 3), c(1, 10, 31, 30))
+  # a length() that is no count is x's fault, asked once whether n is given or not
+  asked <- 0L
+  for (says in list(list(NA_integer_, "NA"), list(NULL, "NULL"), list(-1, "-1"),
+                    list("3", 'of type "character"'))) {
+    local_mocked_s3_method("length", "calvorn_test_liar", function(x) {
+      asked <<- asked + 1L
+      says[[1]]
+    })
+    for (call in list(quote(select_sum(liar, 2)), quote(select_sum(liar, 0:3, n = 2)),
+                      quote(select_sum(liar, 2, log = TRUE)))) {
+      asked <- 0L
+      expect_error(eval(call), paste0("select_sum(): `x` must be a vector whose length() is a ",
+                                      'whole number, not an object of class "calvorn_test_liar" ',
+                                      "whose length() is ", says[[2]], "."),
+                   fixed = TRUE, class = "calvorn_argument_error")
+      expect_identical(asked, 1L)
+    }
+  }
 
   # logical codes other than 0, 1 and NA (as readBin() or C code make them)
   # are their values to the native coercion, in every path
