@@ -258,6 +258,20 @@ run_block <- function(m, x, j, steps, top, starts, factors, every) {
   if (done > 0L) list(m = kept, steps = done)
 }
 
+# The R-level routes hold x[1..n] as doubles and step over them in R: past
+# 2^27 elements (1 GiB, and minutes of steps) they refuse, where the native
+# sums leave double's range, rather than ask R for the copy (a compact
+# sequence such as 1:1e9 would be expanded whole).
+largest_log_count <- 2^27
+
+log_count_error <- function(n) {
+  argument_error("select_sum", "n",
+                 sprintf(paste("at most %.0f with log = TRUE where the sums leave the range of a",
+                               "double (the logarithms are formed in R, over a copy of x[1..n])"),
+                         largest_log_count),
+                 describe_number(n))
+}
+
 # log e(k, n) of x for the orders k (whole, 0 or more). Where the plain
 # recursion is shown not to leave the normal range of doubles, its sums are
 # the scaled recursion's to the bit, and so are their logarithms: one order
@@ -292,7 +306,10 @@ log_orders <- function(x, k, n) {
   # x's own first n elements as the native routine reads them (see
   # orders_in_one_pass()), where they are needed: the native calls read x
   # where it lies, and only a sum that left the range reads it again here
-  if (top >= 0) values <- as.double(.subset(x, seq_len(n)))
+  if (top >= 0) {
+    if (n > largest_log_count) log_count_error(n)
+    values <- as.double(.subset(x, seq_len(n)))
+  }
   if (!native && in_range_by_bounds(values, top)) {
     sums <- table_of_orders(values, n, top)[orders + 1]
     top <- -1

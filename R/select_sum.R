@@ -55,13 +55,18 @@
 #' is a finite positive number, `-Inf` only for a sum that is exactly 0, and
 #' what [log()] gives for a negative sum. Where the plain sum gave no warning
 #' (no partial sum left the normal range), it is `log()` of the plain sum to
-#' the bit. Every order asked is taken from one pass over `x`, in R.
+#' the bit. Every order asked is taken from one pass over `x`, in R, over a
+#' copy of `x[1..n]`: where the sums leave the range of a double, an `n`
+#' above 134217728 (2^27, a copy of 1 GiB) is refused with an argument error
+#' rather than copied.
 #'
 #' Only the first `n` elements are read, where they lie: a compact sequence
 #' such as `1:1e9` is not expanded, and an integer or logical `x` is
 #' converted element by element (`NA` to `NA_real_`), never copied whole. A
 #' long vector can be used with an explicit `n` of at most 2147483647 (`n` is
-#' a 32-bit integer). `NA`, `NaN` and infinities enter the arithmetic like
+#' a 32-bit integer). `k`, `n` and `log` are each read once, by their
+#' elements, as the native routine reads them, so that an ALTREP vector's
+#' methods are asked for each value once. `NA`, `NaN` and infinities enter the arithmetic like
 #' any other double. When the sum is not a number it is the first of `x[1],
 #' ..., x[n]` that is `NA` or `NaN`, as it is (so `c(NA, NaN)` gives `NA` and
 #' `c(NaN, NA)` gives `NaN`, at every `k` and on every platform), or `NaN`

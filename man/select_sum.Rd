@@ -79,13 +79,18 @@ overflow or underflow, so that the logarithm is finite wherever the sum
 is a finite positive number, \code{-Inf} only for a sum that is exactly 0, and
 what \code{\link[=log]{log()}} gives for a negative sum. Where the plain sum gave no warning
 (no partial sum left the normal range), it is \code{log()} of the plain sum to
-the bit. Every order asked is taken from one pass over \code{x}, in R.
+the bit. Every order asked is taken from one pass over \code{x}, in R, over a
+copy of \verb{x[1..n]}: where the sums leave the range of a double, an \code{n}
+above 134217728 (2^27, a copy of 1 GiB) is refused with an argument error
+rather than copied.
 
 Only the first \code{n} elements are read, where they lie: a compact sequence
 such as \code{1:1e9} is not expanded, and an integer or logical \code{x} is
 converted element by element (\code{NA} to \code{NA_real_}), never copied whole. A
 long vector can be used with an explicit \code{n} of at most 2147483647 (\code{n} is
-a 32-bit integer). \code{NA}, \code{NaN} and infinities enter the arithmetic like
+a 32-bit integer). \code{k}, \code{n} and \code{log} are each read once, by their
+elements, as the native routine reads them, so that an ALTREP vector's
+methods are asked for each value once. \code{NA}, \code{NaN} and infinities enter the arithmetic like
 any other double. When the sum is not a number it is the first of \verb{x[1], ..., x[n]} that is \code{NA} or \code{NaN}, as it is (so \code{c(NA, NaN)} gives \code{NA} and
 \code{c(NaN, NA)} gives \code{NaN}, at every \code{k} and on every platform), or \code{NaN}
 when no element is one and the arithmetic made it (\code{0 * Inf}, \code{Inf - Inf}).

@@ -123,6 +123,16 @@ test_that("log takes TRUE or FALSE, in the shape of the other messages", {
   expect_bits(select_sum(c(2, 3, 5), 2, log = FALSE), 31)
 })
 
+test_that("the log route refuses to copy more of x than it can step over", {
+  # the table's route would copy 1:1e9 whole; n = 2^27 + 1 is refused at once
+  expect_error(select_sum(1:1e9, 0:1000, n = 2^27 + 1, log = TRUE),
+               paste("select_sum(): `n` must be at most 134217728 with log = TRUE where the sums",
+                     "leave the range of a double (the logarithms are formed in R, over a copy of",
+                     "x[1..n]), not 134217729."), fixed = TRUE, class = "calvorn_argument_error")
+  # sums in range come from the native routine, which reads x where it lies
+  expect_bits(select_sum(1:1e9, 2, n = 2^27 + 1, log = TRUE), log(select_sum(1:1e9, 2, n = 2^27 + 1)))
+})
+
 test_that("a finite x whose sums overflow warns once, of a class of its own, naming log = TRUE", {
   x <- exp(-seq(-4, 4, length.out = 1000))
   says <- paste("past the range of a double, though every element of x[1..n] is finite.",
