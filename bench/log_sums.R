@@ -78,6 +78,15 @@ cat(sprintf("\na call that warns: %s, the native call alone %s\n", fmt_time(best
             fmt_time(best[[1]])))
 goal("the warning's own cost (muffled), over the native call alone", (best[[2]] - best[[1]]) * 1e6,
      10, "us")
+# The floor under that: R's own warning() of a classed condition, muffled
+# the same way, against doing nothing (most of it is withRestarts()).
+condition <- structure(class = c("calvorn_overflow_warning", "warning", "condition"),
+                       list(message = "m", call = NULL))
+nothing <- function() quiet(NULL)
+bare <- function() quiet(warning(condition))
+floor_best <- least_of(nothing, bare, 20)
+cat(sprintf("R's own warning() of a condition, muffled: %s\n",
+            fmt_time(floor_best[[2]] - floor_best[[1]])))
 
 # The one-order fast path at n <= 200, in range: the R call over the native
 # call, whose difference is the argument checks and the range check.
