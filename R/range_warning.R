@@ -40,7 +40,10 @@ element_not_a_number <- function(sum) {
   is.null(events) || events == 2L || events >= 8L
 }
 
-# What the warning says after what happened, and its class.
+# What the warning says of each kind of event, after what happened, and
+# its class.
+past_range <- ": past the range of a double, though every element of x[1..n] is finite"
+below_normal <- ": partial sums of the recursion fell below the smallest normal double (2.2e-308)"
 range_hint <- paste(". log = TRUE gives the logarithms of the sums, with an exponent that",
                     "neither overflows nor underflows.")
 range_warning_class <- c("calvorn_overflow_warning", "warning", "condition")
@@ -48,8 +51,10 @@ range_warning_class <- c("calvorn_overflow_warning", "warning", "condition")
 # One warning for the orders whose events are not 0. An element that is not
 # finite makes every sum of order 1 or more not finite by itself, and then
 # nothing is said. A loop may muffle this warning at every call, so it is
-# built with few steps: R's own warning() of a condition is most of its cost.
+# built with few steps (one order, the loop's case, with scalar tests and
+# one sprintf()): R's own warning() of a condition is most of its cost.
 warn_of_range <- function(orders, sums, events) {
+  if (length(events) == 1L) return(warn_of_one(orders, sums, events))
   if (any(events >= 8L)) return(invisible())
   # an NA sum is an NA element's, by the rule for sums that are not numbers
   if (anyNA(sums) && any(is.na(sums) & !is.nan(sums))) return(invisible())
@@ -61,16 +66,34 @@ warn_of_range <- function(orders, sums, events) {
     is <- if (is.nan(s[[1L]])) "is NaN" else if (s[[1L]] > 0) "is Inf" else "is -Inf"
     are <- if (all(is.nan(s))) "are NaN" else if (any(is.nan(s))) "are infinite or NaN" else
       "are infinite"
-    said <- paste0(orders_that(orders[over], is, are),
-                   ": past the range of a double, though every element of x[1..n] is finite")
+    said <- paste0(orders_that(orders[over], is, are), past_range)
   }
   if (any(under)) {
     is <- if (isTRUE(sums[under][[1L]] == 0)) "is 0 and may have lost bits" else "may have lost bits"
-    lost <- paste0(orders_that(orders[under], is, "may have lost bits"),
-                   ": partial sums of the recursion fell below the smallest normal double (2.2e-308)")
+    lost <- paste0(orders_that(orders[under], is, "may have lost bits"), below_normal)
     said <- if (is.null(said)) lost else paste0(said, "; ", lost)
   }
-  if (is.null(said)) return(invisible())
+  if (!is.null(said)) signal_range(said)
+}
+
+# The same for one order.
+warn_of_one <- function(order, sum, event) {
+  if (event >= 8L || (is.na(sum) && !is.nan(sum))) return(invisible())
+  said <- NULL
+  if (event %% 2L == 1L || (event >= 4L && !is.finite(sum))) {
+    said <- sprintf("the sum of order %.0f %s%s", as.double(order),
+                    if (is.nan(sum)) "is NaN" else if (sum > 0) "is Inf" else "is -Inf", past_range)
+  }
+  if (event %% 4L >= 2L) {
+    lost <- sprintf("the sum of order %.0f %s%s", as.double(order),
+                    if (isTRUE(sum == 0)) "is 0 and may have lost bits" else "may have lost bits",
+                    below_normal)
+    said <- if (is.null(said)) lost else paste0(said, "; ", lost)
+  }
+  if (!is.null(said)) signal_range(said)
+}
+
+signal_range <- function(said) {
   condition <- list(message = paste0("select_sum(): ", said, range_hint), call = NULL)
   class(condition) <- range_warning_class
   warning(condition)
