@@ -7,7 +7,7 @@
 # processor keeps no flags, as under valgrind; 8, an element of x[1..n] is
 # not finite, so that the sum is not finite by itself. The native routine
 # reads the first three from the processor's flags, and the fourth from x
-# where a sum came out not finite; the table reads them from its bounds. The
+# where a sum that left the range came out not finite; the table reads them from its bounds. The
 # sums keep the recursion's bits either way. Where nothing is known, a sum
 # that is not finite is taken to have overflowed, as before the flags were
 # read, and a loss of bits below the normal range goes unseen.
@@ -33,11 +33,10 @@ orders_that <- function(orders, is, are) {
 
 # Whether a native sum that is NA or NaN is an element's own (the native
 # routine's rule for it applied) rather than an overflow's: no flag was
-# raised, or only underflow (NaN from finite elements needs an overflow
-# first), or x[1..n] holds an element that is not finite.
+# raised, or x[1..n] holds an element that is not finite.
 element_not_a_number <- function(sum) {
   events <- attr(sum, "range", exact = TRUE)
-  is.null(events) || events == 2L || events >= 8L
+  is.null(events) || events >= 8L
 }
 
 # What the warning says of each kind of event, after what happened, and

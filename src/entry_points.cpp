@@ -65,11 +65,10 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
   const double sum = calvorn::select_from_arguments(order, count, values, &jump);
   int events = calvorn::stop_range_watch(watch);
   REAL(result)[0] = sum;
-  // A sum that is not finite where an overflow was, or may have been, is
-  // told apart from an infinite or missing element's own: x is read once
-  // more, only on this path.
-  if ((events & (calvorn::range_overflowed | calvorn::range_unwatched)) != 0 &&
-      !R_FINITE(sum) && jump.token == nullptr &&
+  // A sum that is not finite where the recursion left the range, or may
+  // have, is told apart from an infinite or missing element's own: x is read
+  // once more, only on this path.
+  if (events != 0 && !R_FINITE(sum) && jump.token == nullptr &&
       calvorn::holds_non_finite(count, values, &jump)) {
     events |= calvorn::range_element_not_finite;
   }

@@ -210,7 +210,10 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     list(c(1e300, 1e300, 0, small), 0:203, paste0("202 sums, the first of order 2, are infinite or NaN",
                                                   says_over)),
     list(c(-1e300, 1e300, 1, small), 0:203, paste0("202 sums, the first of order 2, are infinite",
-                                                   says_over))
+                                                   says_over)),
+    # zeros among the table's elements leave the bound to the others
+    list(c(0, lost, small), 0:204, paste0("203 sums, the first of order 2, may have lost bits",
+                                          says_under))
   )
   for (case in cases) {
     if (length(case) > 3 && !flags_kept()) next
@@ -251,6 +254,8 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   expect_silent(select_sum(c(0, -y, 0), 0:252))
   expect_silent(select_sum(c(1e-300, 1), 1))  # a subnormal-free sum of tiny and large
   expect_silent(select_sum(c(1e300, 1e300, Inf), 3))
+  expect_silent(select_sum(c(1e-200, 1e-200, Inf), 3))  # underflow beside an infinity
+  expect_silent(select_sum(c(1e-200, 1e-200, NaN), 0:3))
   expect_silent(select_sum(c(1e300, 1e300, Inf, small), 0:203))
   expect_silent(select_sum(rep(0, 250), 0:250))  # the table of zeros alone
 })

@@ -320,6 +320,12 @@ test_that("select_sum() checks its arguments before the call, each message once"
     # every one of the package's condition class, for a script to catch
     expect_error(eval(call), case$message, fixed = is.null(case$regex), label = label,
                  class = "calvorn_argument_error")
+    # and the same with log = TRUE, which has a fast path of its own
+    if (is.null(case$call)) {
+      call$log <- TRUE
+      expect_error(eval(call), case$message, fixed = is.null(case$regex),
+                   label = paste(label, "log = TRUE"), class = "calvorn_argument_error")
+    }
   }
 
   expect_bits(select_sum(1:3, 5), 0)  # an order above n is a valid question
