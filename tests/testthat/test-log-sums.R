@@ -196,6 +196,9 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     list(c(1e-200, 1e-200, 1e250, 1e250), 4, paste0("the sum of order 4 is 0 and may have lost bits",
                                                     says_under), "flags"),
     list(lost, 3, paste0("the sum of order 3 may have lost bits", says_under), "flags"),
+    # one order of several, whose sum is 0
+    list(c(1e-200, 1e-200, 1e250, 1e250), c(1, 4),
+         paste0("the sum of order 4 is 0 and may have lost bits", says_under), "flags"),
     # both at once, in one warning
     list(c(1e-200, 1e-200, 1e300, 1e300), 2,
          paste0("the sum of order 2 is Inf", says_over, "; the sum of order 2 may have lost bits",
