@@ -287,7 +287,6 @@ log_orders <- function(x, k, n) {
   native <- !((n > 60 || length(k) > n + 1) && table_costs_less(k, n))
   top <- max(orders)
   sums <- NULL
-  values <- NULL
   if (native) {
     sums <- numeric(length(orders))
     left <- logical(length(orders))
