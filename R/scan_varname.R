@@ -82,6 +82,11 @@ scan_varname <- function(names) {
     missing_argument("scan_varname", "names", 'the names to scan, such as c("beta1", "beta2")')
   }
   names <- as_name_vector(names)
+  # A classed character vector is read as its strings, as the scanner reads
+  # it: the search for the first failing name takes its length and pieces
+  # and joins them, and a class's own length(), `[` and c() may answer
+  # otherwise.
+  if (is.object(names)) names <- unclass(names)
   scanned <- .Call(.c_scan_varname, names)
   failed <- length(names) > 0L && scan_failed(scanned)
   list(stem = scanned[[1L]], numbers = scanned[[2L]],

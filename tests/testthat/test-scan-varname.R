@@ -203,6 +203,13 @@ test_that("other everyday forms of names are taken as a user expects", {
     c(a = "x1", b = "x2")
   )
   for (form in forms) expect_bits(scan_varname(form), want, label = deparse(form))
+  # a class whose length(), `[` and c() say otherwise than its strings: the
+  # failing name is found among the strings the scanner read
+  lying <- structure(c("x1", "x2", "y3", "x4"), class = "calvorn_test_names")
+  registerS3method("[", "calvorn_test_names", function(x, i) structure("x9", class = class(x)))
+  registerS3method("c", "calvorn_test_names", function(...) "x1")
+  registerS3method("length", "calvorn_test_names", function(x) 1L)
+  expect_identical(scan_varname(lying)$failed_at, 3L)
   expect_bits(scan_varname(NULL), list(stem = msg_empty, numbers = NA_real_, failed_at = NA_integer_))
   expect_bits(scan_varname(1:2)$stem, msg_begin)  # numbers are not names
   # each message names the function, the argument, what it takes and what it got
