@@ -191,6 +191,7 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     # an infinite partial sum times 0, and one less another
     list(c(1e300, 1e300, 0), 3, paste0("the sum of order 3 is NaN", says_over)),
     list(c(1e200, 1e200, -1e199), 2, paste0("the sum of order 2 is NaN", says_over)),
+    list(c(1e300, 1e300, 0, 0), 3:4, paste0("2 sums, the first of order 3, are NaN", says_over)),
     # underflow to 0 where the sum is 1e100, and to a normal sum with lost bits
     # (the native routine's losses, seen by the processor's flags)
     list(c(1e-200, 1e-200, 1e250, 1e250), 4, paste0("the sum of order 4 is 0 and may have lost bits",
