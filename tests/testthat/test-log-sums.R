@@ -130,7 +130,15 @@ test_that("the log route refuses to copy more of x than it can step over", {
                      "leave the range of a double (the logarithms are formed in R, over a copy of",
                      "x[1..n]), not 134217729."), fixed = TRUE, class = "calvorn_argument_error")
   # sums in range come from the native routine, which reads x where it lies
-  expect_bits(select_sum(1:1e9, 2, n = 2^27 + 1, log = TRUE), log(select_sum(1:1e9, 2, n = 2^27 + 1)))
+  # (where the processor keeps no flags nothing is known of the range, and
+  # the copy would be needed)
+  if (flags_kept()) {
+    expect_bits(select_sum(1:1e9, 2, n = 2^27 + 1, log = TRUE),
+                log(select_sum(1:1e9, 2, n = 2^27 + 1)))
+  } else {
+    expect_error(select_sum(1:1e9, 2, n = 2^27 + 1, log = TRUE), "not 134217729.", fixed = TRUE,
+                 class = "calvorn_argument_error")
+  }
 })
 
 test_that("a finite x whose sums overflow warns once, of a class of its own, naming log = TRUE", {
