@@ -223,6 +223,9 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
                                                   says_over)),
     list(c(-1e300, 1e300, 1, small), 0:203, paste0("202 sums, the first of order 2, are infinite",
                                                    says_over)),
+    # an element alone below the normal range: from order 1 on
+    list(c(2^-1030, small), 0:201, paste0("201 sums, the first of order 1, may have lost bits",
+                                          says_under)),
     # zeros among the table's elements leave the bound to the others
     list(c(0, lost, small), 0:204, paste0("203 sums, the first of order 2, may have lost bits",
                                           says_under))
@@ -311,7 +314,13 @@ test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPF
     list(c(1.5 * 2^-537, 2^-537), c(0, 1, 2, 2), "the table, its top order below normal"),
     # and a sum just past the largest double (2^1025), which the bound of
     # sum(x)^i / i! (about 2^1090 here) must not let by
-    list(rep(2^(1025 / 48), 48), rep(0:48, 3), "the table, its top order past the largest double")
+    list(rep(2^(1025 / 48), 48), rep(0:48, 3), "the table, its top order past the largest double"),
+    # the bounds the table takes (250 elements: every order from the table)
+    # need the least element, and no negative one: each of these leaves the
+    # normal range in the plain table
+    list(c(exp(-rnorm(248)), 1e-300, 1e-300), 0:250, "the table's bound from its least element"),
+    list(c(rep(1e-160, 150), -1e-170, rep(1e-160, 100)), 0:251,
+         "a negative element and a small sum: no bound vouches, careful steps")
   )
   for (case in cases) {
     x <- case[[1]]
