@@ -295,6 +295,7 @@ test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPF
     # x, the orders asked, the route
     list(exp(-rnorm(80)), 0:80, "native calls for every order, whose sums stay normal"),
     list(exp(-rnorm(250)), 0:250, "the plain table, whose sums stay normal"),
+    list(rep(c(rep(0, 24), 0.1), 10), 0:250, "the plain table of sums at most 1, zeros among them"),
     list(exp(-rnorm(80)), c(3, 40), "native calls, in range"),
     list(grows, 0:90, "blocks, rescaled: sums past the largest double"),
     list(shrinks, 0:90, "blocks, rescaled: sums below the smallest normal double"),
