@@ -6,9 +6,13 @@ options(width = 120)
 set.seed(1)
 n <- 4000
 # Item difficulties, as psychotools takes them: about 1.7 logits keep every
-# sum of 4000 items, and every partial sum on the way, within a double's
-# range, so the sums timed are ones a user keeps (the same plain bits cost
-# the same time whatever their values: no subnormal step is slower here).
+# sum of 4000 items within a double's range, so the sums timed are ones a
+# user keeps (the same plain bits cost the same time whatever their values:
+# no subnormal step is slower here). Partial sums of the high orders pass
+# below the smallest normal double on the way (no choice of one logit keeps
+# both C(4000, 2000) times the sum and the product of 2000 elements in
+# range), so those calls give the range warning, and their times hold its
+# cost, about 20 us a call, most of it R's own warning().
 beta <- 1.7 + 0.1 * rnorm(n)
 eps <- exp(-beta)  # the elements whose sums it forms
 entries <- function(k, n) k * (n - k + 1)
