@@ -45,7 +45,7 @@ for (input in names(inputs)) {
       k <- asked[[k_name]]
       plain <- function() quiet(select_sum(x, k))
       logs <- function() select_sum(x, k, log = TRUE)
-      best <- least_of(plain, logs, if (n >= 4000) 6 else 20)
+      best <- least_of(plain, logs, if (n >= 4000) 15 else 20)
       used <- c(bytes_allocated(quiet(select_sum(x, k))), bytes_allocated(logs()))
       memory <- used[[2]] / used[[1]]
       ratio <- best[[2]] / best[[1]]
