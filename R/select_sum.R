@@ -106,6 +106,7 @@
 select_sum <- function(x, k, n = length(x), log = FALSE) {
   if (missing(x)) values_required()
   if (missing(k)) orders_required()
+  if (is.list(x) && !is.object(x)) return(category_sums(x, k, n, log, default_n = missing(n)))
   # The common calls, one order or every order over a plain vector, are
   # checked first, in tests the byte-code compiler turns into single
   # instructions (is.double(), is.object(), floor(), comparisons): such calls
