@@ -80,7 +80,8 @@ select_sum_without <- function(x, k, log = FALSE) {
   if (is.object(log) || !is.logical(log) || length(log) != 1L || is.na(log)) {
     argument_error(fun, "log", "TRUE or FALSE", describe_value(log))
   }
-  out <- matrix(if (log) -Inf else 0, length(k), length(items), dimnames = list(NULL, names(x)))
+  out <- matrix(if (log) -Inf else 0, length(k), length(items))
+  if (!is.null(names(x))) colnames(out) <- names(x)
   highest <- sum(lengths(items))
   within <- k <= highest
   if (!any(within) || length(items) == 0L) return(out)

@@ -80,7 +80,11 @@ bool category_table(const CategoryItems& items, int reach, double* e, int* first
       const int last_j = c < r ? c : r;
       for (int j = first_j; j <= last_j; ++j) {
         const double product = rounded(x[j - 1] * e[r - j]);
-        if (product != 0 && std::fabs(product) < DBL_MIN && (lost < 0 || r < lost)) lost = r;
+        // below the normal range from nonzero factors, 0 itself included
+        if (std::fabs(product) < DBL_MIN && x[j - 1] != 0 && e[r - j] != 0 &&
+            (lost < 0 || r < lost)) {
+          lost = r;
+        }
         sum = rounded(sum + product);
       }
       e[r] = sum;
