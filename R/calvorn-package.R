@@ -49,5 +49,5 @@
 #' mumul(c(1e308, 10, 0.1))            # Inf, where prod() hides the overflow
 #' select_sum(c(2, 3, 5), 0:3)          # every order: 1, 10, 31, 30
 #' scan_varname(c("beta1", "beta10"))  # stem "beta", numbers c(1, 10)
-#' @useDynLib calvorn, .c_mumul = Rf_mumul, .c_select = Rf_select, .c_scan_varname = Rf_scanVarname, .c_categories = Rf_selectCategories, .c_without = Rf_selectWithout
+#' @useDynLib calvorn, .c_mumul = Rf_mumul, .c_select = Rf_select, .c_scan_varname = Rf_scanVarname
 "_PACKAGE"

@@ -51,36 +51,36 @@ check_orders <- function(k, fun = "select_sum") {
 
 # select_sum() for a list x: the sums (or their logarithms) of the orders k
 # over the items x[[1]] .. x[[n]]. A plain list of plain double vectors is
-# read where it lies by the native routine; anything else is checked, and
-# read as doubles, item by item.
+# read as it is; anything else is checked, and read as doubles, item by item.
 category_sums <- function(x, k, n, log, default_n) {
   plain_n <- default_n || (is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) &&
                            n == trunc(n) && n >= 0 && n <= length(x))
   plain_k <- is.numeric(k) && !is.object(k) && !anyNA(k) && all(k >= 0 & k <= largest_order &
                                                                  k == trunc(k))
   if (!plain_n || !plain_k || !(isTRUE(log) || isFALSE(log)) || is.object(log)) {
-    items <- category_items(x, n, default_n)
+    x <- category_items(x, n, default_n)
     check_orders(k)
     check_log(log)
-    x <- items
-    n <- length(items)
-  } else if (default_n) {
-    n <- length(x)
+  } else {
+    if (!default_n && n < length(x)) x <- x[seq_len(n)]
+    # the items as they are where each is a plain double vector
+    if (!all(vapply(x, is.double, NA, USE.NAMES = FALSE)) ||
+        any(vapply(x, is.object, NA, USE.NAMES = FALSE))) {
+      x <- category_items(x, length(x), default_n = TRUE)
+    }
   }
-  top <- if (length(k) == 0L) 0 else max(k)
-  table <- category_call(x, n, min(top, largest_order), scaled = FALSE)
-  if (is.null(table)) {
-    x <- category_items(x, n, default_n = TRUE)
-    table <- category_call(x, n, top, scaled = FALSE)
-  }
-  within <- k < length(table)  # orders above every item's top are 0
+  n <- length(x)
+  total <- sum(lengths(x))
   out <- rep(if (log) -Inf else 0, length(k))
+  within <- k <= total  # orders above every item's top are 0
   if (!any(within)) return(out)
   orders <- k[within]
+  top <- max(orders)
+  least <- least_terms(x)
+  table <- category_table(x, top, least)
   first_lost <- attr(table, "first_lost", exact = TRUE)
   attributes(table) <- NULL
   sums <- table[orders + 1]
-  finite_terms <- NULL  # known only where asked
   if (log) {
     # log() of the plain sums where the table stayed in double's normal
     # range: every term finite, no product below the smallest normal double,
@@ -91,19 +91,16 @@ category_sums <- function(x, k, n, log, default_n) {
       out[within] <- log(sums)
       return(out)
     }
-    scaled <- category_call(x, n, max(orders), scaled = TRUE)
-    slots <- length(scaled) / 2
-    logs <- log_of_scaled(scaled[seq_len(slots)], scaled[slots + seq_len(slots)])
-    out[within] <- category_not_a_number(logs[orders + 1], x, n)
+    scaled <- category_scaled(x, top)
+    out[within] <- category_not_a_number(log_of_scaled(scaled$m, scaled$p)[orders + 1], x)
     return(out)
   }
-  if (anyNA(sums)) sums <- category_not_a_number(sums, x, n)
+  if (anyNA(sums)) sums <- category_not_a_number(sums, x)
   # what the table did outside double's normal range, for the warning the
   # vector form gives: from finite terms only
   over <- !is.finite(sums)
   if (any(over) || !is.null(first_lost)) {
-    values <- unlist(lapply(seq_len(n), function(i) .subset2(x, i)), use.names = FALSE)
-    values <- as.double(values)
+    values <- unlist(x, use.names = FALSE)
     if (all(is.finite(values))) {
       lost <- if (is.null(first_lost)) Inf else first_lost
       events <- as.integer(over) + 2L * (orders >= lost)
@@ -114,14 +111,9 @@ category_sums <- function(x, k, n, log, default_n) {
   out
 }
 
-# The native routine's table (or mantissas and exponents) of every order up
-# to top over x[[1]] .. x[[n]], or NULL where it does not take x.
-category_call <- function(x, n, top, scaled) .Call(.c_categories, x, n, top, scaled)
-
 # The sums with the rule for one that is not a number: the first NA or NaN
 # among the items' terms, item by item, as it is, or NaN when none is.
-category_not_a_number <- function(sums, x, n) {
+category_not_a_number <- function(sums, x) {
   if (!anyNA(sums)) return(sums)
-  values <- as.double(unlist(lapply(seq_len(n), function(i) .subset2(x, i)), use.names = FALSE))
-  sums_not_a_number(sums, values)
+  sums_not_a_number(sums, unlist(x, use.names = FALSE))
 }

@@ -86,7 +86,7 @@ select_sum_without <- function(x, k, log = FALSE) {
   within <- k <= highest
   if (!any(within) || length(items) == 0L) return(out)
   top <- max(k[within])
-  formed <- .Call(.c_without, items, top, log)
+  formed <- without_each_sums(items, top, log)
   unsure <- if (is.null(formed)) rep(TRUE, length(items)) else formed[[2L]]
   if (any(unsure)) {
     recursion <- without_by_recursion(items, which(unsure), top, log)
@@ -111,8 +111,7 @@ select_sum_without <- function(x, k, log = FALSE) {
 # vector, the list's members (checked as select_sum() checks them) for a list.
 without_items <- function(x, fun) {
   if (is.list(x) && !is.object(x)) {
-    # a plain list of plain double vectors as it is, where the native
-    # routine reads it
+    # a plain list of plain double vectors as it is
     plain <- vapply(x, function(item) is.double(item) && !is.object(item), NA)
     if (all(plain)) return(unname(x))
     return(category_items(x, length(x), default_n = TRUE, fun = fun))

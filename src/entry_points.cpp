@@ -22,8 +22,6 @@
 
 #include "r/r_jump.h"
 #include "sum/symmetric_sum.h"
-#include "sum/category_call.h"
-#include "sum/without_call.h"
 #include "scan/varname_family.h"
 #include "product/vector_product.h"
 #include "range_watch.h"
@@ -35,8 +33,6 @@ extern "C" {
 CALVORN_EXPORT SEXP Rf_mumul(SEXP x);
 CALVORN_EXPORT SEXP Rf_select(SEXP k, SEXP n, SEXP x);
 CALVORN_EXPORT SEXP Rf_scanVarname(SEXP names);
-CALVORN_EXPORT SEXP Rf_selectCategories(SEXP x, SEXP n, SEXP top, SEXP scaled);
-CALVORN_EXPORT SEXP Rf_selectWithout(SEXP x, SEXP top, SEXP logs);
 
 SEXP Rf_mumul(SEXP x) {
   int protected_count = 0;
@@ -129,47 +125,6 @@ SEXP Rf_scanVarname(SEXP names) {
 
   // strings, result, text, then numbers and/or missing: 4 or 5
   Rf_unprotect(protected_count);
-  return result;
-}
-
-// Every order up to top of the sums over the items x[[1]] .. x[[n]], each a
-// double vector of its terms for categories 1, 2, ... (category_call.h);
-// NULL for arguments it does not take, which the R code then reads itself.
-SEXP Rf_selectCategories(SEXP x, SEXP n, SEXP top, SEXP scaled) {
-  int protected_count = 0;
-  SEXP count = Rf_protect(Rf_coerceVector(n, INTSXP));
-  ++protected_count;
-  SEXP reach = Rf_protect(Rf_coerceVector(top, INTSXP));
-  ++protected_count;
-  SEXP mode = Rf_protect(Rf_coerceVector(scaled, LGLSXP));
-  ++protected_count;
-  SEXP result = R_NilValue;
-  calvorn::PendingJump jump{nullptr};
-  if (Rf_xlength(count) >= 1 && Rf_xlength(reach) >= 1 && Rf_xlength(mode) >= 1) {
-    result = calvorn::category_sums_of_list(x, INTEGER_ELT(count, 0), INTEGER_ELT(reach, 0),
-                                            LOGICAL_ELT(mode, 0) == TRUE, &jump);
-  }
-  Rf_unprotect(protected_count);  // count, reach, mode
-  calvorn::resume_jump(jump);
-  return result;
-}
-
-// The sums of every order up to top without each item of the list x, or their
-// logarithms (without_call.h); NULL where the R code is to form them itself.
-SEXP Rf_selectWithout(SEXP x, SEXP top, SEXP logs) {
-  int protected_count = 0;
-  SEXP reach = Rf_protect(Rf_coerceVector(top, INTSXP));
-  ++protected_count;
-  SEXP form = Rf_protect(Rf_coerceVector(logs, LGLSXP));
-  ++protected_count;
-  SEXP result = R_NilValue;
-  calvorn::PendingJump jump{nullptr};
-  if (Rf_xlength(reach) >= 1 && Rf_xlength(form) >= 1) {
-    result = calvorn::sums_without_each_of_list(x, INTEGER_ELT(reach, 0),
-                                                LOGICAL_ELT(form, 0) == TRUE, &jump);
-  }
-  Rf_unprotect(protected_count);  // reach, form
-  calvorn::resume_jump(jump);
   return result;
 }
 

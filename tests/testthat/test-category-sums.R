@@ -86,9 +86,9 @@ test_that("the sums are MPFR's at 53 bits, and log = TRUE past double's range to
     }
   }
   parts <- Rmpfr::frexpMpfr(e)
-  scaled <- .Call("Rf_selectCategories", items, 120L, 360L, TRUE, PACKAGE = "calvorn")
-  expect_bits(scaled[1:361], as.double(parts$r))
-  expect_bits(scaled[362:722], as.double(parts$e))
+  scaled <- calvorn:::category_scaled(items, 360L)
+  expect_bits(scaled$m, as.double(parts$r))
+  expect_bits(scaled$p, as.double(parts$e))
   plain <- muffle_overflow(select_sum(items, 0:top))
   expect_gt(sum(is.infinite(plain)), 50)
   logs <- select_sum(items, 0:top, log = TRUE)
@@ -168,22 +168,16 @@ test_that("a list select_sum() cannot take gives a classed error naming the item
   expect_identical(select_sum(list(2, "a"), 1, n = 1), 2)
 })
 
-test_that("the native routine answers NULL for what it does not take, and the R code reads it", {
-  native_call <- function(...) .Call("Rf_selectCategories", ..., PACKAGE = "calvorn")
-  refused <- list(
-    list(c(1, 2), 1L, 2L, FALSE),           # not a list
-    list(list(1, 2L), 2L, 2L, FALSE),       # an integer item: R converts it
-    list(list(1, factor(2)), 2L, 2L, FALSE),
-    list(list(1, structure(2, class = "weights")), 2L, 2L, FALSE),
-    list(list(1), 2L, 1L, FALSE),           # n above the list's length
-    list(list(1), -1L, 1L, FALSE),
-    list(list(1), NA_integer_, 1L, FALSE),
-    list(list(1), 1L, -1L, FALSE),
-    list(list(1), 1L, NA_integer_, FALSE),
-    list(list(1), integer(), 1L, FALSE)
+test_that("items that are not plain doubles are read as doubles, and the rows cut at the top order", {
+  cases <- list(
+    # x, k, sums, what
+    list(list(1L, 2L), 0:2, c(1, 3, 2), "integer items"),
+    list(list(1, structure(2, class = "weights")), 0:2, c(1, 3, 2), "a classed item among doubles"),
+    list(list(c(2, 3), 5), 1, 7, "the row cut at order 1"),
+    list(list(c(2, 3), 5), 0:1, c(1, 7), "every order up to 1"),
+    list(list(c(2, 3), 5, c(1, 1)), 2, 21, "cut inside the last item")
   )
-  for (args in refused) expect_null(do.call(native_call, args))
-  expect_bits(native_call(list(c(2, 3), 5), 2L, 1L, FALSE), c(1, 7))  # cut at order 1
-  expect_bits(native_call(list(c(2, 3), 5), 1L, 9L, FALSE), c(1, 2, 3))  # at the items' top
-  expect_identical(select_sum(list(1L, 2L), 0:2), c(1, 3, 2))
+  for (case in cases) {
+    expect_bits(select_sum(case[[1]], case[[2]]), case[[3]], label = case[[4]])
+  }
 })

@@ -13,7 +13,7 @@ nm_symbols <- function(..., kinds = "[A-Za-z]") {
   name[grepl(paste0("^", kinds, "$"), kind)]
 }
 
-test_that("the dynamic symbol table defines exactly the six routines", {
+test_that("the dynamic symbol table defines exactly the four routines", {
   skip_on_os("windows")
   # Strong functions only: sanitizer builds add type-info objects, and
   # unoptimised builds (as pkgload makes) emit weak copies of std:: inline
@@ -21,8 +21,7 @@ test_that("the dynamic symbol table defines exactly the six routines", {
   defined <- nm_symbols("-D", "--defined-only", kinds = "[Ti]")
   expect_setequal(
     defined,
-    c("Rf_mumul", "Rf_select", "Rf_scanVarname", "Rf_selectCategories", "Rf_selectWithout",
-      "_Z12inner_selectiiP7SEXPREC")
+    c("Rf_mumul", "Rf_select", "Rf_scanVarname", "_Z12inner_selectiiP7SEXPREC")
   )
   weak <- nm_symbols("-D", "--defined-only", kinds = "W")
   expect_false(any(grepl("calvorn|select|scan|mumul", weak)), label = paste(weak, collapse = " "))
@@ -41,8 +40,7 @@ test_that("the library has no load or unload hook and no static initialiser", {
 test_that("R sees no registered routines and resolves the entry points by name", {
   routines <- getDLLRegisteredRoutines("calvorn")
   expect_equal(sum(lengths(routines)), 0)
-  for (entry in c("Rf_mumul", "Rf_select", "Rf_scanVarname", "Rf_selectCategories",
-                  "Rf_selectWithout")) {
+  for (entry in c("Rf_mumul", "Rf_select", "Rf_scanVarname")) {
     expect_true(is.loaded(entry, PACKAGE = "calvorn"), label = entry)
   }
 })
