@@ -52,14 +52,18 @@ without_each_sums <- function(items, top, log) {
     sums <- without_each_by_matrix(items, counts, reach)[seq_len(rows), , drop = FALSE]
     return(list(if (log) base::log(sums) else sums, logical(length(items))))
   }
-  p <- order_exponents(items, terms, counts, reach)
+  if (max(terms) > table_term_range || min(terms) < 1 / table_term_range ||
+      max(counts) > table_widest) {
+    return(NULL)
+  }
+  table <- double_double_table(items, reach)
+  p <- table$p
   apart <- outer(seq_len(max(counts)), seq_len(reach + 1L), function(j, r) {
     below <- r - j
     ifelse(below >= 1L, p[pmax(below, 1L)] - p[r], 0)
   })
   if (!all(abs(apart) <= 960)) return(NULL)
   ratios <- 2^apart  # ratios[j, r + 1] = 2^(p[r - j] - p[r]), exact
-  table <- double_double_table(items, reach, p, ratios)
   sums <- matrix(if (log) -Inf else 0, rows, length(items))
   unsure <- logical(length(items))
   for (c in unique(counts)) {
@@ -73,8 +77,7 @@ without_each_sums <- function(items, top, log) {
                                max(counts))
     filled <- min(rows, reach - c + 1)
     sums[seq_len(filled), members] <-
-      handed_back(column$high[seq_len(filled), , drop = FALSE],
-                  column$low[seq_len(filled), , drop = FALSE], p[seq_len(filled)], log)
+      handed_back(column$values[seq_len(filled), , drop = FALSE], 0, p[seq_len(filled)], log)
     unsure[members] <- column$unsure
   }
   list(sums, unsure)
@@ -88,28 +91,34 @@ handed_back <- function(high, low, p, log) {
   v * 2^half * 2^(p - half)  # each factor a normal double, one rounding at most
 }
 
-# Every order's unit: about the binary exponent of its sum over all items,
-# so that each sum is near 1 in its units and the sums without an item (which
-# are smaller) at most that. Any whole numbers near them serve.
-order_exponents <- function(items, terms, counts, reach) {
-  if (all(counts == 1L)) {
-    scaled <- scaled_orders(terms, length(terms), reach)
-  } else {
-    table <- category_table(items, reach, least_terms(items))
-    if (is.null(attr(table, "first_lost")) && all(table < 2^1000 & table > 2^-1000)) {
-      return(round(log2(table)))
-    }
-    scaled <- category_scaled(items, reach)
-  }
-  scaled$p + round(log2(scaled$m))
-}
+# The table's terms lie within 2^-64 and 2^64 and its items have at most 5
+# terms: then, with every entry between 2^-200 and 2^200 in its units before
+# an item (rescaled where one leaves that), each product of an item lies
+# within 2^-700 and 2^700 in the units it goes to (a unit ratio between
+# neighbouring orders is at most about the sum of the terms or of their
+# inverses, below 2^76 for 4000 items), far inside the range where the
+# error-free steps hold (splitting needs less than 2^996; low parts stay
+# normal above 2^-916).
+table_term_range <- 2^64
+table_widest <- 5L
+table_rescale <- 2^200
 
-# The sums over all items in double-double, each order r in units 2^p[r]:
-# list(high, low) of orders 0 .. reach. The recursion as the plain table's,
-# each product and sum error-free to 2^-104.
-double_double_table <- function(items, reach, p, ratios) {
-  high <- 2^-p[[1L]]
+# The sums over all items in double-double, orders 0 .. reach: list(high,
+# low, p), the sum of order r being (high[r] + low[r]) * 2^p[r], high about 1.
+# Each order keeps a unit 2^p of its own, so that nothing leaves double's
+# range whatever the sums span (the middle orders of 1000 items pass
+# 2^1000, and a partial sum of the table may lie 2^1000 below its final
+# value, so no fixed unit per order serves): a new order takes the unit of
+# the top order, and every unit is moved to its sum's exponent where an
+# entry leaves [2^-200, 2^200]. ratios[[j]][s + 1] = 2^(p[s] - p[s + j]), the
+# unit of order s in those of order s + j (s + j past the row: the top's),
+# is kept beside them: an order born into the top's unit adds a ratio of 1.
+double_double_table <- function(items, reach) {
+  widest <- max(1L, lengths(items))
+  high <- 1
   low <- 0
+  p <- 0
+  ratios <- rep(list(1), widest)
   width <- 1L
   for (x in items) {
     c <- length(x)
@@ -122,10 +131,10 @@ double_double_table <- function(items, reach, p, ratios) {
     new_low <- c(low, numeric(c))
     for (j in seq_len(c)) {
       to <- j + seq_len(width)  # orders j .. width - 1 + j, as indices
-      r <- ratios[j, to]
+      r <- ratios[[j]]
       xj <- x[[j]]
-      s <- split_factor * xj
-      xh <- s - (s - xj)
+      sx <- split_factor * xj
+      xh <- sx - (sx - xj)
       f <- xj * r
       fh <- xh * r
       fl <- (xj - xh) * r
@@ -146,14 +155,38 @@ double_double_table <- function(items, reach, p, ratios) {
     }
     high <- new_high
     low <- new_low
+    p <- c(p, rep(p[[width]], c))
     width <- width + c
+    if (max(high) > table_rescale || min(high) < 1 / table_rescale) {
+      moved <- rescaled(high, low, p)
+      high <- moved$high
+      low <- moved$low
+      p <- moved$p
+      ratios <- unit_ratios(p, widest)
+    } else {
+      for (j in seq_len(widest)) ratios[[j]] <- c(ratios[[j]], rep(1, c))
+    }
   }
-  list(high = high, low = low)
+  rescaled(high, low, p)
+}
+
+# The entries in units moved to their own exponents (exact: powers of two).
+rescaled <- function(high, low, p) {
+  d <- round(log2(high))
+  scale <- 2^-d
+  list(high = high * scale, low = low * scale, p = p + d)
+}
+
+# ratios[[j]][s + 1] = 2^(p[s] - p[s + j]), the top's unit past the row.
+unit_ratios <- function(p, widest) {
+  width <- length(p)
+  lapply(seq_len(widest), function(j) 2^(p - c(p, rep(p[[width]], j))[j + seq_len(width)]))
 }
 
 # The sums without each of `items` (all of c terms, m of them) of orders 0 ..
-# reach - c, in units 2^p: list(high, low) as matrices of orders by item, and
-# which items' columns hold an order bound to no better than 2^-50.
+# reach - c, in units 2^p: list(values, unsure), the values (high + low) as a
+# matrix of orders by item, and which items' columns hold an order bound to
+# no better than 2^-50.
 divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
   m <- length(items)
   last <- reach - c  # the top order without such an item
@@ -168,25 +201,32 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
   e_high <- table$high
   e_low <- table$low
   orders <- last + 1L
-  up_h <- up_l <- up_b <- vector("list", orders)
+  # by order, vectors over the items (a list's element is set without
+  # copying, where a matrix's column costs microseconds): the values
+  # upwards, then the values taken, and the relative bounds upwards
+  values <- vector("list", orders)
+  bounds <- vector("list", orders)
+  # the last c orders' high and low parts and bounds, order r in slot r %% c
+  ring_h <- ring_l <- ring_b <- vector("list", c)
   # Upwards: y[r] = e[r] - sum_j q_j y[r - j], each term in order r's units.
   for (r in 0:last) {
     i <- r + 1L
-    yh <- rep(e_high[[i]], m)
-    yl <- rep(e_low[[i]], m)
-    met <- e_high[[i]]
+    yh <- e_high[[i]]
+    yl <- e_low[[i]]
+    met <- yh
     carried <- 0
     for (j in seq_len(min(c, r))) {
       ratio <- ratios[j, i]
       f <- q[[j]] * ratio
-      a <- up_h[[i - j]]
+      fh <- qh[[j]] * ratio
+      fl <- ql[[j]] * ratio
+      slot <- (r - j) %% c + 1L
+      a <- ring_h[[slot]]
       prod <- a * f
       sp <- split_factor * a
       ah <- sp - (sp - a)
       at <- a - ah
-      err <- ((ah * (qh[[j]] * ratio) - prod) + ah * (ql[[j]] * ratio) + at * (qh[[j]] * ratio)) +
-        at * (ql[[j]] * ratio)
-      tl <- err + up_l[[i - j]] * f
+      tl <- (((ah * fh - prod) + ah * fl + at * fh) + at * fl) + ring_l[[slot]] * f
       th <- prod + tl
       tl <- tl - (th - prod)
       # y - (th + tl)
@@ -196,40 +236,58 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
       yh <- s + l
       yl <- l - (yh - s)
       met <- met + abs(th)
-      carried <- carried + f * up_b[[i - j]]
+      carried <- carried + f * ring_b[[slot]]
     }
-    up_h[[i]] <- yh
-    up_l[[i]] <- yl
-    up_b[[i]] <- rep_len(of_table * e_high[[i]] + of_step * met + carried, m)
+    slot <- r %% c + 1L
+    bound <- of_table * e_high[[i]] + of_step * met + carried
+    if (r == 0L) {
+      yh <- rep(yh, m)
+      yl <- rep(yl, m)
+      bound <- rep(bound, m)
+    }
+    ring_h[[slot]] <- yh
+    ring_l[[slot]] <- yl
+    ring_b[[slot]] <- bound
+    values[[i]] <- yh + yl
+    bounds[[i]] <- bound / yh
   }
-  down_h <- down_l <- down_b <- vector("list", orders)
+  # The orders below the first any of whose upward bounds fails (or is not
+  # a number, or negative: the value was not positive) need no other
+  # direction.
+  up_bounds <- unlist(bounds, use.names = FALSE)
+  failed <- which(!(up_bounds >= 0 & up_bounds <= without_trusted))
+  unsure <- logical(m)
+  by_order <- function(v) matrix(unlist(v, use.names = FALSE), ncol = m, byrow = TRUE)
+  if (length(failed) == 0L) return(list(values = by_order(values), unsure = unsure))
+  lowest <- (failed[[1L]] - 1L) %/% m
   # Downwards: from the equation of order s = r + c,
   # y[r] = (e[s] - sum_{j < c} q_j y[s - j]) / q_c (q_0 = 1).
-  for (r in last:0) {
+  ring_h <- ring_l <- ring_b <- vector("list", c)
+  for (r in last:lowest) {
     s_order <- r + c
     i <- s_order + 1L
-    yh <- rep(e_high[[i]], m)
-    yl <- rep(e_low[[i]], m)
-    met <- e_high[[i]]
+    yh <- e_high[[i]]
+    yl <- e_low[[i]]
+    met <- yh
     carried <- 0
     for (j in 0:(c - 1L)) {
       if (s_order - j > last) next  # an order above the top: 0
-      k <- i - j
+      slot <- (s_order - j) %% c + 1L
       if (j == 0L) {
         f <- 1
-        th <- down_h[[k]]
-        tl <- down_l[[k]]
+        th <- ring_h[[slot]]
+        tl <- ring_l[[slot]]
       } else {
         ratio <- ratios[j, i]
         f <- q[[j]] * ratio
-        a <- down_h[[k]]
+        fh <- qh[[j]] * ratio
+        fl <- ql[[j]] * ratio
+        a <- ring_h[[slot]]
         prod <- a * f
         sp <- split_factor * a
         ah <- sp - (sp - a)
         at <- a - ah
-        err <- ((ah * (qh[[j]] * ratio) - prod) + ah * (ql[[j]] * ratio) +
-                  at * (qh[[j]] * ratio)) + at * (ql[[j]] * ratio)
-        tl <- err + down_l[[k]] * f
+        tl <- (((ah * fh - prod) + ah * fl + at * fh) + at * fl) + ring_l[[slot]] * f
         th <- prod + tl
         tl <- tl - (th - prod)
       }
@@ -239,7 +297,7 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
       yh <- s + l
       yl <- l - (yh - s)
       met <- met + abs(th)
-      carried <- carried + f * down_b[[k]]
+      carried <- carried + f * ring_b[[slot]]
     }
     ratio <- ratios[c, i]
     d <- q[[c]] * ratio
@@ -251,35 +309,28 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
     sp <- split_factor * q1
     ah <- sp - (sp - q1)
     at <- q1 - ah
-    err <- ((ah * dh - prod) + ah * dl + at * dh) + at * dl
-    q2 <- (((yh - prod) - err) + yl) / d
+    q2 <- (((yh - prod) - (((ah * dh - prod) + ah * dl + at * dh) + at * dl)) + yl) / d
     zh <- q1 + q2
-    down_h[[r + 1L]] <- zh
-    down_l[[r + 1L]] <- q2 - (zh - q1)
-    down_b[[r + 1L]] <- (of_table * e_high[[i]] + of_step * met + carried) / d +
-      of_step * abs(zh)
+    zl <- q2 - (zh - q1)
+    bound <- (of_table * e_high[[i]] + of_step * met + carried) / d + of_step * abs(zh)
+    slot <- r %% c + 1L
+    ring_h[[slot]] <- zh
+    ring_l[[slot]] <- zl
+    ring_b[[slot]] <- bound
+    # the order from the direction whose bound is the smaller, relative to
+    # its value
+    k <- r + 1L
+    down <- bound / zh
+    down[is.na(down) | down < 0] <- Inf
+    up <- bounds[[k]]
+    up[is.na(up) | up < 0] <- Inf
+    taken <- zh + zl
+    upwards <- which(up <= down)
+    taken[upwards] <- values[[k]][upwards]
+    values[[k]] <- taken
+    unsure <- unsure | (up > without_trusted & down > without_trusted)
   }
-  # Each order from the direction whose bound is the smaller, relative to
-  # its value; a column any of whose orders is bound to no better than
-  # 2^-50 is left to the caller. Matrices of orders by item.
-  by_order <- function(v) matrix(unlist(v, use.names = FALSE), m)
-  uh <- t(by_order(up_h))
-  dh <- t(by_order(down_h))
-  up <- t(by_order(up_b)) / uh
-  up[!(uh > 0)] <- Inf
-  down <- t(by_order(down_b)) / dh
-  down[!(dh > 0)] <- Inf
-  upwards <- up <= down
-  upwards[is.na(upwards)] <- FALSE
-  bound <- down
-  bound[upwards] <- up[upwards]
-  high <- dh
-  high[upwards] <- uh[upwards]
-  low <- t(by_order(down_l))
-  low[upwards] <- t(by_order(up_l))[upwards]
-  trusted <- bound <= without_trusted
-  trusted[is.na(trusted)] <- FALSE
-  list(high = high, low = low, unsure = colSums(!trusted) > 0)
+  list(values = by_order(values), unsure = unsure)
 }
 
 # The sums of orders 0 .. reach without each item, every column at once: the
@@ -291,13 +342,17 @@ without_each_by_matrix <- function(items, counts, reach) {
   size <- rows * n
   e <- numeric(size)
   e[seq(1L, by = rows, length.out = n)] <- 1
+  # 1 where a product of the j-th term goes, 0 at the orders below j of
+  # every column, where the shift brings in the column before
+  order <- rep(seq_len(rows), n)
+  goes <- lapply(seq_len(max(1L, counts)), function(j) as.double(order > j))
   for (i in seq_len(n)) {
     x <- .subset2(items, i)
     old <- e
+    own <- (i - 1L) * rows + seq_len(rows)
     for (j in seq_along(x)) {
-      factors <- matrix(x[[j]], rows, n)
-      factors[seq_len(j), ] <- 0  # the orders below j, where the shift wraps
-      factors[, i] <- 0
+      factors <- goes[[j]] * x[[j]]
+      factors[own] <- 0
       e <- e + c(numeric(j), old[seq_len(size - j)]) * factors
     }
   }

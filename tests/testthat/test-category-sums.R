@@ -139,9 +139,30 @@ test_that("the list form keeps the vector form's rules for NA, NaN, empty items 
 
 test_that("products below the smallest normal double warn, as the vector form warns", {
   items <- list(c(1e-200, 1e-300), 1e-200)
-  expect_warning(sums <- select_sum(items, 0:3), "may have lost bits", class = "calvorn_overflow_warning")
+  # 1e-200 * 1e-200 (order 2) and 1e-300 * 1e-200 (order 3)
+  expect_warning(sums <- select_sum(items, 0:3), "2 sums, the first of order 2, may have lost bits",
+                 class = "calvorn_overflow_warning")
   expect_bits(sums, literal_categories(items))
   expect_equal(select_sum(items, 3, log = TRUE), log(1e-300) + log(1e-200))
+  # a subnormal term in the first item: its products are watched from the start
+  items <- list(c(1, 1e-320), 1)
+  expect_warning(sums <- select_sum(items, 0:3), "the first of order 2", class = "calvorn_overflow_warning")
+  expect_bits(sums, literal_categories(items))
+})
+
+test_that("past double's range the scaled route takes zero and negative terms", {
+  # terms of category j times 2^(-300 j) scale the sum of order r by
+  # 2^(-300 r) exactly, into double's range: the logarithms of the sums
+  # past the range are those of the scaled sums plus 300 r log 2
+  set.seed(54)
+  scaled <- lapply(1:40, function(i) c(0, rnorm(2, 2))[sample(3, sample(1:3, 1))])
+  scaled[[7]] <- c(0, 0, 3)
+  items <- lapply(scaled, function(x) x * 2^(300 * seq_along(x)))
+  top <- sum(lengths(items))
+  plain <- select_sum(scaled, 0:top)
+  logs <- suppressWarnings(select_sum(items, 0:top, log = TRUE))
+  expect_gt(max(abs(logs[plain > 0])), 710)
+  expect_equal(logs, suppressWarnings(log(plain)) + 300 * (0:top) * log(2), tolerance = 1e-13)
 })
 
 test_that("a list select_sum() cannot take gives a classed error naming the item", {

@@ -51,7 +51,10 @@ test_that("every sum is within 2^-48 of MPFR's, items of 2 to 5 categories over 
          "40 items of 2 to 5 categories"),
     list(lapply(1:30, function(i) exp(-cumsum(rnorm(2, mean = c(-1, 1))))),
          "30 items of 3 categories, middle ones common"),
-    list(list(c(2, 1e-30), 1e20, c(1e-5, 1e3, 1e-8), 3), "terms of very different sizes")
+    list(list(c(2, 1e-30), 1e20, c(1e-5, 1e3, 1e-8), 3), "terms of very different sizes"),
+    list(as.list(exp(rnorm(15, sd = 3))), "15 Rasch items: the recursion over the others at once"),
+    list(list(c(3, 0.2), 1e-6, c(5, 1e4, 2), 0.7, c(1e-3, 2, 9, 1e5)),
+         "few items of several categories at once")
   )
   for (case in cases) {
     items <- case[[1]]
@@ -74,6 +77,22 @@ test_that("past double's range the logarithms are within 2^-48 of MPFR's, 300 it
   # the plain sums overflow, with one warning
   expect_warning(plain <- select_sum_without(x, 150, log = FALSE), class = "calvorn_overflow_warning")
   expect_true(all(is.infinite(plain)))
+})
+
+test_that("a thousand items keep every column of the division, sums spanning 2^1000", {
+  # each order's partial sums lie up to 2^1000 below its final sum while the
+  # table is built: units fixed per order would lose them below the
+  # subnormals, and every column would be left to the recursion
+  set.seed(62)
+  x <- exp(rnorm(1000))
+  formed <- calvorn:::without_each_sums(as.list(x), 999, log = TRUE)
+  expect_false(any(formed[[2]]))
+  logs <- select_sum_without(x, 0:999, log = TRUE)
+  expect_gt(max(logs) - min(logs[is.finite(logs)]), 1000 * log(2))
+  for (i in c(1, 640)) {
+    recursion <- select_sum(x[-i], 0:999, log = TRUE)
+    expect_equal(logs[, i], recursion, tolerance = 2^-40)
+  }
 })
 
 test_that("in double's range the sums and their logarithms agree with select_sum() over the others", {
