@@ -81,6 +81,8 @@ lost_below_normal <- function(products, factors, term, j) {
 least_terms <- function(items) {
   terms <- unlist(items, use.names = FALSE)
   if (length(terms) == 0L || !isTRUE(min(terms) > 0 && max(terms) < Inf)) return(NULL)
+  counts <- lengths(items)
+  if (all(counts > 0L)) return(vapply(items, min, 0, USE.NAMES = FALSE))
   vapply(items, function(x) if (length(x) == 0L) Inf else min(x), 0, USE.NAMES = FALSE)
 }
 

@@ -3,9 +3,9 @@
 #' `select_sum_without(x, k)` gives, for every item `i` of `x`, the sums of
 #' the orders `k` over all the items but `i`: a matrix with one row per order
 #' and one column per item. They are what the gradient of a conditional
-#' likelihood needs: the derivative of the sum of order `r` with respect to
-#' item `i`'s term for category `j` is the sum of order `r - j` without item
-#' `i`, and the probability of category `j` of item `i` given the score `r`
+#' likelihood needs: the derivative of the sum of order \eqn{r}{r} with respect to
+#' item `i`'s term for category `j` is the sum of order \eqn{r - j}{r - j} without item
+#' `i`, and the probability of category `j` of item `i` given the score \eqn{r}{r}
 #' is `x[[i]][j] * select_sum_without(x, r - j)[, i] / select_sum(x, r)`.
 #'
 #' It is a function of its own, not an argument of [select_sum()], because
@@ -18,18 +18,22 @@
 #' Rasch model's `exp(-beta)`), or a list with one numeric vector per item, its
 #' terms for categories 1, 2, ... (category 0 is 1), as a partial credit
 #' model's. Where every term is positive and finite, the sums over all the
-#' items are formed once in double-double arithmetic (about 106 bits) and
-#' divided by each item's polynomial, upwards from order 0 and downwards from
-#' the top order, each order taken from the direction whose running error
-#' bound is the smaller; each order is scaled by a power of two, so that
-#' nothing overflows or underflows on the way. Every nonzero sum is then
-#' within 2^-48 of the exact value, relative (the bound is checked for each
-#' column as it is formed), and the cost is a few times that of every order
-#' of [select_sum()], `O(n * orders)`, with no more memory than the result
-#' beyond a few vectors of every order. A column whose bound does not hold
-#' (an item with several categories whose middle categories dominate over a
-#' long range of orders, where both divisions lose bits), and every column
-#' where a term is zero, negative, infinite or `NA`, is the recursion of
+#' items are formed once in double-double arithmetic (about 106 bits), each
+#' order in units of a power of two of its own that follow the sums as they
+#' grow, so that nothing overflows or underflows on the way, and divided by
+#' each item's polynomial, upwards from order 0 and downwards from the top
+#' order, one order at a time for every item at once; each order is taken
+#' from the direction whose running error bound is the smaller. Every
+#' nonzero sum is then within 2^-48 of the exact value, relative (the bound
+#' is checked for each column as it is formed), in `O(n * orders)` time, with
+#' memory of about twice the result. A few items (up to 15 with one term
+#' each, their terms between 2^-30 and 2^30) take the recursion over the
+#' other items instead, every column at once, whose rounding errors stay
+#' below 2^-48 at that size. A column whose bound does not hold (an item
+#' with several categories whose middle categories dominate over a long
+#' range of orders, where both divisions lose bits), and every column where
+#' a term is zero, negative, infinite or `NA`, or lies beyond 2^-64 to
+#' 2^64, or whose item has more than 5 terms, is the recursion of
 #' [select_sum()] over the other items instead: its bits, `NA` rules and
 #' range, at a cost of `n` times more.
 #'

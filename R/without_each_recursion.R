@@ -255,7 +255,8 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
   # a number, or negative: the value was not positive) need no other
   # direction.
   up_bounds <- unlist(bounds, use.names = FALSE)
-  failed <- which(!(up_bounds >= 0 & up_bounds <= without_trusted))
+  up_bounds[!(up_bounds >= 0)] <- Inf
+  failed <- which(up_bounds > without_trusted)
   unsure <- logical(m)
   by_order <- function(v) matrix(unlist(v, use.names = FALSE), ncol = m, byrow = TRUE)
   if (length(failed) == 0L) return(list(values = by_order(values), unsure = unsure))
@@ -321,9 +322,8 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
     # its value
     k <- r + 1L
     down <- bound / zh
-    down[is.na(down) | down < 0] <- Inf
-    up <- bounds[[k]]
-    up[is.na(up) | up < 0] <- Inf
+    down[!(down >= 0)] <- Inf
+    up <- up_bounds[(k - 1L) * m + seq_len(m)]
     taken <- zh + zl
     upwards <- which(up <= down)
     taken[upwards] <- values[[k]][upwards]
