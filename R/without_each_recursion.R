@@ -255,7 +255,7 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
   # a number, or negative: the value was not positive) need no other
   # direction.
   up_bounds <- unlist(bounds, use.names = FALSE)
-  up_bounds[!(up_bounds >= 0)] <- Inf
+  up_bounds[is.na(up_bounds) | up_bounds < 0] <- Inf
   failed <- which(up_bounds > without_trusted)
   unsure <- logical(m)
   by_order <- function(v) matrix(unlist(v, use.names = FALSE), ncol = m, byrow = TRUE)
@@ -322,7 +322,7 @@ divided_by_items <- function(items, c, table, reach, p, ratios, count, widest) {
     # its value
     k <- r + 1L
     down <- bound / zh
-    down[!(down >= 0)] <- Inf
+    down[is.na(down) | down < 0] <- Inf
     up <- up_bounds[(k - 1L) * m + seq_len(m)]
     taken <- zh + zl
     upwards <- which(up <= down)
