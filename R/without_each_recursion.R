@@ -47,22 +47,19 @@ without_each_sums <- function(items, top, log) {
   if (length(terms) > 0L && !isTRUE(min(terms) > 0 && max(terms) < Inf)) return(NULL)
   reach <- sum(counts)
   rows <- min(top, reach) + 1
-  if (sum(counts + 1L) <= few_items_depth &&
-      (length(terms) == 0L || (min(terms) >= 1 / few_items_range && max(terms) <= few_items_range))) {
+  if (length(terms) == 0L || (sum(counts + 1L) <= few_items_depth &&
+      min(terms) >= 1 / few_items_range && max(terms) <= few_items_range)) {
     sums <- without_each_by_matrix(items, counts, reach)[seq_len(rows), , drop = FALSE]
     return(list(if (log) base::log(sums) else sums, logical(length(items))))
   }
-  if (max(terms) > table_term_range || min(terms) < 1 / table_term_range ||
-      max(counts) > table_widest) {
-    return(NULL)
-  }
+  if (max(terms) > table_term_range || min(terms) < 1 / table_term_range) return(NULL)
   table <- double_double_table(items, reach)
   p <- table$p
   apart <- outer(seq_len(max(counts)), seq_len(reach + 1L), function(j, r) {
     below <- r - j
     ifelse(below >= 1L, p[pmax(below, 1L)] - p[r], 0)
   })
-  if (!all(abs(apart) <= 960)) return(NULL)
+  if (!isTRUE(all(abs(apart) <= 960))) return(NULL)  # NaN where the table overflowed
   ratios <- 2^apart  # ratios[j, r + 1] = 2^(p[r - j] - p[r]), exact
   sums <- matrix(if (log) -Inf else 0, rows, length(items))
   unsure <- logical(length(items))
@@ -91,16 +88,18 @@ handed_back <- function(high, low, p, log) {
   v * 2^half * 2^(p - half)  # each factor a normal double, one rounding at most
 }
 
-# The table's terms lie within 2^-64 and 2^64 and its items have at most 5
-# terms: then, with every entry between 2^-200 and 2^200 in its units before
-# an item (rescaled where one leaves that), each product of an item lies
-# within 2^-700 and 2^700 in the units it goes to (a unit ratio between
-# neighbouring orders is at most about the sum of the terms or of their
-# inverses, below 2^76 for 4000 items), far inside the range where the
-# error-free steps hold (splitting needs less than 2^996; low parts stay
-# normal above 2^-916).
+# The table's terms lie within 2^-64 and 2^64, and every entry between
+# 2^-200 and 2^200 in its units before an item (rescaled where one leaves
+# that). Then no entry falls below 2^-264: an entry only grows, and a new
+# order always takes a product of the top order, in its own unit, by a term;
+# so every low part stays a normal double (above 2^-916), and a product far
+# below its entry changes it by less than its last bit however it rounds.
+# Upwards nothing bounds a product in its units but the ratio of
+# neighbouring sums, which items of several categories can make large: an
+# entry past 2^996 (where a split overflows) or past the largest double
+# makes the table NaN, and then every unit is, and the division is not
+# taken (an answer that is NULL): no wrong sum comes from it.
 table_term_range <- 2^64
-table_widest <- 5L
 table_rescale <- 2^200
 
 # The sums over all items in double-double, orders 0 .. reach: list(high,
@@ -157,7 +156,7 @@ double_double_table <- function(items, reach) {
     low <- new_low
     p <- c(p, rep(p[[width]], c))
     width <- width + c
-    if (max(high) > table_rescale || min(high) < 1 / table_rescale) {
+    if (!isTRUE(max(high) <= table_rescale && min(high) >= 1 / table_rescale)) {
       moved <- rescaled(high, low, p)
       high <- moved$high
       low <- moved$low

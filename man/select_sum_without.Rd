@@ -55,7 +55,8 @@ below 2^-48 at that size. A column whose bound does not hold (an item
 with several categories whose middle categories dominate over a long
 range of orders, where both divisions lose bits), and every column where
 a term is zero, negative, infinite or \code{NA}, or lies beyond 2^-64 to
-2^64, or whose item has more than 5 terms, is the recursion of
+2^64 (and every column, should the sums' table overflow on the way), is
+the recursion of
 \code{\link[=select_sum]{select_sum()}} over the other items instead: its bits, \code{NA} rules and
 range, at a cost of \code{n} times more.
 

@@ -54,7 +54,9 @@ test_that("every sum is within 2^-48 of MPFR's, items of 2 to 5 categories over 
     list(list(c(2, 1e-30), 1e20, c(1e-5, 1e3, 1e-8), 3), "terms of very different sizes"),
     list(as.list(exp(rnorm(15, sd = 3))), "15 Rasch items: the recursion over the others at once"),
     list(list(c(3, 0.2), 1e-6, c(5, 1e4, 2), 0.7, c(1e-3, 2, 9, 1e5)),
-         "few items of several categories at once")
+         "few items of several categories at once"),
+    list(lapply(1:20, function(i) exp(-cumsum(rnorm(sample(6:10, 1), sd = 0.7)))),
+         "20 items of 7 to 11 categories")
   )
   for (case in cases) {
     items <- case[[1]]
@@ -74,6 +76,11 @@ test_that("past double's range the logarithms are within 2^-48 of MPFR's, 300 it
   expect_true(all(is.finite(logs)))
   leave <- c(1, 150)
   expect_lt(worst_error(logs[, leave], as.list(x), leave, 299, log = TRUE), -48)
+  # terms far below the others', where units would lose the low parts
+  set.seed(63)
+  items <- c(as.list(exp(rnorm(30))), list(c(1, 2^-900), 2^-950))
+  logs <- select_sum_without(items, 0:33, log = TRUE)
+  expect_lt(worst_error(logs[, c(1, 31, 32)], items, c(1, 31, 32), 33, log = TRUE), -48)
   # the plain sums overflow, with one warning
   expect_warning(plain <- select_sum_without(x, 150, log = FALSE), class = "calvorn_overflow_warning")
   expect_true(all(is.infinite(plain)))
@@ -126,6 +133,17 @@ test_that("terms that are not all positive give select_sum()'s recursion over th
     for (i in seq_along(items)) {
       expect_bits(unname(got[, i]), select_sum(items[-i], 0:top), label = paste(case[[2]], i))
     }
+  }
+})
+
+test_that("where the table of all items overflows, every column is the recursion over the others", {
+  # terms 2^120 apart, category by category: neighbouring sums so far apart
+  # that the double-double table leaves double's range
+  items <- rep(list(rep(c(2^60, 2^-60), 5)), 12)
+  top <- sum(lengths(items))
+  got <- suppressWarnings(select_sum_without(items, 0:top))
+  for (i in c(1, 12)) {
+    expect_bits(unname(got[, i]), suppressWarnings(select_sum(items[-i], 0:top)))
   }
 })
 
