@@ -57,7 +57,7 @@ test: deps $(INSTALLED)
 # Speed and memory against the peers named in bench/, printed as ratios.
 bench: deps $(INSTALLED) bench-kernel
 	@tools/install-deps.sh $(DEPS_BENCH)
-	@for script in bench/mumul.R bench/select_sum.R bench/every_order.R bench/log_sums.R bench/scan_varname.R bench/real_inputs.R; do \
+	@for script in bench/mumul.R bench/select_sum.R bench/every_order.R bench/log_sums.R bench/rasch_peers.R bench/scan_varname.R bench/real_inputs.R; do \
 		$(RSCRIPT) "$$script" $(LIB) || exit 1; done
 	@tools/install-flavour.sh no-polls tools/makevars/no-polls.mk >/dev/null
 	@$(RSCRIPT) bench/interrupts.R $(LIB) build/no-polls/lib

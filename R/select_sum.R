@@ -77,12 +77,28 @@
 #' milliseconds, as R's own loops do: the interrupt condition is signalled
 #' and no value is returned.
 #'
+#' Given a list, one numeric vector per item (the item's terms for its
+#' categories 1, 2, ...; category 0 is 1), it gives the generalised sums of
+#' items with several categories, as a partial credit model takes them: the
+#' coefficients of the product of the items' polynomials
+#' \eqn{1 + x_{i1} z + x_{i2} z^2 + \dots}{1 + x[[i]][1] z + x[[i]][2] z^2 + ...},
+#' by the recursion run item by item,
+#' `e_new[r] = e[r] + x[[i]][1] * e[r - 1] + x[[i]][2] * e[r - 2] + ...`, the
+#' terms added left to right, each product and each sum rounded to double.
+#' Orders run from 0 to the sum of the items' top categories; `n` counts
+#' items. A list of one-term items gives the bits of the vector form, and
+#' the list form keeps its rules for `NA`, `NaN`, the range warning and
+#' `log = TRUE`; an empty item changes no sum, and an item that is not a
+#' numeric or logical vector is an argument error naming it. The sums
+#' without each item are [select_sum_without()].
+#'
 #' An argument it cannot take, or one left out, is an error of class
 #' `calvorn_argument_error` (see [calvorn-package]) that names the function,
 #' the argument, what it takes and what it was given.
 #'
 #' @param x A numeric or logical vector (`NULL` is an empty one). A matrix
-#'   or an array is read as its elements, in R's order.
+#'   or an array is read as its elements, in R's order. Or a list of them,
+#'   one per item with several categories: its terms for categories 1, 2, ...
 #' @param k The orders: whole numbers from 0 to 2147483647 (a 32-bit
 #'   integer), one or several.
 #' @param n How many leading elements of `x` to use: a single whole number
@@ -107,10 +123,13 @@
 #' eps <- exp(-seq(-4, 4, length.out = 1000))
 #' suppressWarnings(select_sum(eps, 500))  # Inf
 #' select_sum(eps, 500, log = TRUE)
+#' # items with 3, 2 and 3 categories: (1 + 2z + 3z^2)(1 + 5z)(1 + z + z^2)
+#' select_sum(list(c(2, 3), 5, c(1, 1)), 0:5)
 #' @export
 select_sum <- function(x, k, n = length(x), log = FALSE) {
   if (missing(x)) values_required()
   if (missing(k)) orders_required()
+  if (is.list(x) && !is.object(x)) return(category_sums(x, k, n, log, default_n = missing(n)))
   # The common calls, one order or every order over a plain vector, are
   # checked first, in tests the byte-code compiler turns into single
   # instructions (is.double(), is.object(), floor(), comparisons): such calls
