@@ -57,10 +57,12 @@ category_sums <- function(x, k, n, log, default_n) {
                            n == trunc(n) && n >= 0 && n <= length(x))
   plain_k <- is.numeric(k) && !is.object(k) && !anyNA(k) && all(k >= 0 & k <= largest_order &
                                                                  k == trunc(k))
-  if (!plain_n || !plain_k || !(isTRUE(log) || isFALSE(log)) || is.object(log)) {
+  # log read once, as the vector form reads it
+  flag <- if (!is.object(log) && is.logical(log) && length(log) == 1L) log[[1L]] else NA
+  if (!plain_n || !plain_k || is.na(flag)) {
     x <- category_items(x, n, default_n)
     check_orders(k)
-    check_log(log)
+    check_log(log, flag)
   } else {
     if (!default_n && n < length(x)) x <- x[seq_len(n)]
     # the items as they are where each is a plain double vector
@@ -69,6 +71,7 @@ category_sums <- function(x, k, n, log, default_n) {
       x <- category_items(x, length(x), default_n = TRUE)
     }
   }
+  log <- flag
   n <- length(x)
   total <- sum(lengths(x))
   out <- rep(if (log) -Inf else 0, length(k))
@@ -104,7 +107,7 @@ category_sums <- function(x, k, n, log, default_n) {
     if (all(is.finite(values))) {
       lost <- if (is.null(first_lost)) Inf else first_lost
       events <- as.integer(over) + 2L * (orders >= lost)
-      sums <- range_checked(structure(sums, range = events), values, orders, length(values))
+      sums <- range_checked(structure(sums, range = events), orders)
     }
   }
   out[within] <- sums

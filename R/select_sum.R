@@ -129,7 +129,6 @@
 select_sum <- function(x, k, n = length(x), log = FALSE) {
   if (missing(x)) values_required()
   if (missing(k)) orders_required()
-  if (is.list(x) && !is.object(x)) return(category_sums(x, k, n, log, default_n = missing(n)))
   # The common calls, one order or every order over a plain vector, are
   # checked first, in tests the byte-code compiler turns into single
   # instructions (is.double(), is.object(), floor(), comparisons): such calls
@@ -176,6 +175,9 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
       }
     }
   }
+  # Items with several categories (after the vector's fast paths, which a
+  # list never takes, so that they pay nothing for it).
+  if (is.list(x) && !is.object(x)) return(category_sums(x, k, n, log, default_n = missing(n)))
   # log is read once too, where it is TRUE or FALSE.
   flag <- if (!is.object(log) && is.logical(log) && length(log) == 1L) log[[1L]] else NA
   # One order's logarithm of a plain vector, log = TRUE given as such: the
