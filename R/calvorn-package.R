@@ -6,7 +6,9 @@
 #' * [mumul()], the product of a vector taken strictly left to right in
 #'   double precision (where [prod()] accumulates in long double);
 #' * [select_sum()], the elementary symmetric sum of any order over the first
-#'   `n` elements of a vector, for one order or many;
+#'   `n` elements of a vector, for one order or many, or over items with
+#'   several categories given as a list; [select_sum_without()] the sums
+#'   without each item, as a conditional likelihood's gradient takes them;
 #' * [scan_varname()], which splits indexed names such as `beta1`, `beta2`
 #'   into their stem and their numbers, or reports the first name that does
 #'   not fit.
@@ -43,7 +45,7 @@
 #' is for any routine found by name without registration: R cannot check the
 #' count.
 #'
-#' @seealso The help pages of the three functions, and `demo("calvorn")` for a
+#' @seealso The help pages of the functions, and `demo("calvorn")` for a
 #'   short tour.
 #' @examples
 #' mumul(c(1e308, 10, 0.1))            # Inf, where prod() hides the overflow

@@ -14,7 +14,9 @@ platform and compiler:
 \item \code{\link[=mumul]{mumul()}}, the product of a vector taken strictly left to right in
 double precision (where \code{\link[=prod]{prod()}} accumulates in long double);
 \item \code{\link[=select_sum]{select_sum()}}, the elementary symmetric sum of any order over the first
-\code{n} elements of a vector, for one order or many;
+\code{n} elements of a vector, for one order or many, or over items with
+several categories given as a list; \code{\link[=select_sum_without]{select_sum_without()}} the sums
+without each item, as a conditional likelihood's gradient takes them;
 \item \code{\link[=scan_varname]{scan_varname()}}, which splits indexed names such as \code{beta1}, \code{beta2}
 into their stem and their numbers, or reports the first name that does
 not fit.
@@ -64,7 +66,7 @@ select_sum(c(2, 3, 5), 0:3)          # every order: 1, 10, 31, 30
 scan_varname(c("beta1", "beta10"))  # stem "beta", numbers c(1, 10)
 }
 \seealso{
-The help pages of the three functions, and \code{demo("calvorn")} for a
+The help pages of the functions, and \code{demo("calvorn")} for a
 short tour.
 }
 \author{
