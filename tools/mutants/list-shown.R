@@ -1,12 +1,14 @@
 # Writes equivalent.dcf's entries for the mutants a run of listed mutants
 # found unchanged, and that run's record (shown.tsv).
 #
-# Usage: Rscript tools/mutants/list-shown.R OUTCOMES REASONS RUN
+# Usage: Rscript tools/mutants/list-shown.R OUTCOMES REASONS RUN [PROBES]
 #   OUTCOMES  a run's outcomes.tsv (build/mutants/seed-S/outcomes.tsv), made
 #             with CALVORN_MUTANTS_FROM over the mutants to be listed
 #   REASONS   tab-separated: file, line as it reads, line as mutated, why
 #             (the reason each mutant was put forward with)
 #   RUN       how to name the run in each entry's `shown`
+#   PROBES    probe-r.R's verdicts on the R mutants that survived: one that
+#             answers any probe otherwise is no entry, whatever the suite said
 # Appends to tools/mutants/equivalent.dcf an entry for each mutant that
 # survived every stage (the plain suite, and the sanitized stage for C++),
 # one site each (`near` or `at` where the line's text is at several lines),
@@ -46,13 +48,24 @@ site_fields <- function(file, line) {
 }
 
 how_shown <- function(file) {
-  stages <- if (!grepl("\\.(cpp|h)$", file)) "the suite" else
+  stages <- if (!grepl("\\.(cpp|h)$", file)) "the suite, and the probes of the R functions (probe-r.R)" else
     if (length(kernel_units_of(file, units)) > 0)
       "the suite with the kernel check at R's flags, and the kernel check under ASan and UBSan with the portable lanes" else
       "the suite, and its native code's files against the build with ASan and UBSan"
   paste0(stages, " (", run_name, ")")
 }
 
+r_mutant <- grepl("^R/", outcomes$file)
+if (length(args) >= 4) {
+  probed <- read.delim(args[[4]], header = FALSE, quote = "", stringsAsFactors = FALSE,
+                       col.names = c("file", "line", "original", "mutated", "verdict"))
+  verdict <- probed$verdict[match(paste(outcomes$file, outcomes$line, trimws(outcomes$mutated)),
+                                  paste(probed$file, probed$line, trimws(probed$mutated)))]
+  told <- r_mutant & outcomes$outcome == "survived" & !is.na(verdict) & verdict != "same"
+  outcomes$outcome[told] <- paste("the suite passed it; the probes:", verdict[told])
+  unprobed <- r_mutant & outcomes$outcome == "survived" & is.na(verdict)
+  outcomes$outcome[unprobed] <- "the suite passed it; not probed"
+}
 kept <- outcomes[outcomes$outcome == "survived", , drop = FALSE]
 kept$why <- reasons$why[match(key(kept), key(reasons))]
 entries <- character()
