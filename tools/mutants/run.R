@@ -13,9 +13,12 @@
 # starts from the pristine build. The suite then runs until its first failure
 # (until-failure.R), with the kernel check's comparisons first for a mutant
 # of the sum's kernel; a run that fails, crashes or takes more than three
-# times the pristine suite's time kills the mutant. A mutant that does not
-# build is drawn again, and so is one listed in equivalent.dcf (a change of
-# no result, with its reason), so COUNT mutants are counted in the end.
+# times the pristine suite's time kills the mutant. A C++ mutant the plain
+# suite passes then meets the sanitizers (sanitized.R). A mutant that does
+# not build is drawn again, and so is one whose objects are the pristine
+# build's (not run here: counted apart) and one listed in equivalent.dcf (a
+# change of nothing, shown by a run; equivalents.R holds the list to its
+# rules), so COUNT mutants are counted in the end.
 args <- commandArgs(trailingOnly = TRUE)
 seed <- as.integer(args[[1]])
 count <- as.integer(args[[2]])
