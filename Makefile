@@ -25,7 +25,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test mutants thresholds vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test mutants mutants-listed thresholds vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -121,6 +121,13 @@ JOBS ?= $(shell nproc)
 mutants: deps $(INSTALLED)
 	@tools/install-deps.sh $(DEPS_TEST)
 	@$(RSCRIPT) tools/mutants/run.R $(SEED) $(COUNT) $(JOBS)
+
+# LISTED entries of tools/mutants/equivalent.dcf drawn with SEED, each
+# entry's mutants run as a mutation run runs them (tools/mutants/try-listed.R).
+LISTED ?= 50
+mutants-listed: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_TEST)
+	@$(RSCRIPT) tools/mutants/try-listed.R $(SEED) $(LISTED) $(JOBS)
 
 # Every threshold of the sum's plan moved to each neighbouring value: the
 # kernel check must find no sum changed, or a static assertion refuse the build.

@@ -13,9 +13,12 @@
 # starts from the pristine build. The suite then runs until its first failure
 # (until-failure.R), with the kernel check's comparisons first for a mutant
 # of the sum's kernel; a run that fails, crashes or takes more than three
-# times the pristine suite's time kills the mutant. A mutant that does not
-# build is drawn again, and so is one listed in equivalent.dcf (a change of
-# no result, with its reason), so COUNT mutants are counted in the end.
+# times the pristine suite's time kills the mutant. A C++ mutant the plain
+# suite passes then meets the sanitizers (sanitized.R). A mutant that does
+# not build is drawn again, and so is one whose objects are the pristine
+# build's (not run here: counted apart) and one listed in equivalent.dcf (a
+# change of nothing, shown by a run; equivalents.R holds the list to its
+# rules), so COUNT mutants are counted in the end.
 args <- commandArgs(trailingOnly = TRUE)
 seed <- as.integer(args[[1]])
 count <- as.integer(args[[2]])
@@ -32,52 +35,36 @@ portable_files <- "^src/sum/bands/(portable_lanes\\.h|band_portable_)"
 all_files <- sub("^test-(.*)\\.R$", "\\1", list.files("tests/testthat", pattern = "^test-.*\\.R$"))
 suite_order <- c(intersect(suite_order, all_files), setdiff(all_files, suite_order))
 
-# Mutants listed as changing no result: matched by file, line and change, by
-# their text (trimmed), so that the list does not depend on line numbers.
-equivalents <- function() {
-  lines <- grep("^#", readLines(file.path(here, "equivalent.dcf")), value = TRUE, invert = TRUE)
-  fields <- c("file", "from", "to", "why")
-  listed <- if (any(nzchar(trimws(lines)))) read.dcf(textConnection(lines), fields = fields) else
-    matrix(character(), 0, 4, dimnames = list(NULL, fields))
-  missing_reason <- is.na(listed[, "why"]) | !nzchar(listed[, "why"])
-  if (any(missing_reason)) stop("equivalent.dcf: every entry needs its reason (why:)")
-  listed
-}
-is_equivalent <- function(sites, listed) {
-  key <- paste(sites$file, trimws(sites$original), trimws(sites$mutated), sep = "\r")
-  whole_line <- listed[, "to"] == "any"
-  exact <- paste(listed[, "file"], listed[, "from"], listed[, "to"], sep = "\r")
-  any_of_line <- paste(listed[whole_line, "file"], listed[whole_line, "from"], sep = "\r")
-  key %in% exact | paste(sites$file, trimws(sites$original), sep = "\r") %in% any_of_line
-}
+source(file.path(here, "equivalents.R"))
+source(file.path(here, "sanitized.R"))
 
 sites <- mutants_of(mutated_sources())
-listed <- equivalents()
-equivalent <- is_equivalent(sites, listed)
+listed <- read_equivalents(file.path(here, "equivalent.dcf"))
+equivalent <- listed_equivalent(sites, listed, read_shown(file.path(here, "shown.tsv")))
 cat(sprintf("%d mutants at %d lines of %d files; %d listed as equivalent\n", nrow(sites),
             nrow(unique(sites[c("file", "line")])), length(unique(sites$file)), sum(equivalent)))
-stale <- setdiff(paste(listed[, "file"], listed[, "from"], sep = "\r"),
-                 paste(sites$file, trimws(sites$original), sep = "\r"))
-if (length(stale) > 0) {
-  cat("equivalent.dcf lists lines no longer in the sources:\n",
-      paste0("  ", sub("\r", ": ", stale), "\n"), sep = "")
-}
 pool <- sites[!equivalent, , drop = FALSE]
 set.seed(seed)
 pool <- pool[if (count > 0) sample(nrow(pool)) else seq_len(nrow(pool)), , drop = FALSE]
 # CALVORN_MUTANTS_FROM names a file of mutants to run again (tab-separated:
-# file, line as it reads, line as mutated), such as an earlier run's
-# survivors, matched by their text; COUNT is then ignored.
+# file, line as it reads, line as mutated; a fourth column, the line's
+# number, where given, picks that line alone), such as an earlier run's
+# survivors or the mutants an entry of equivalent.dcf covers, matched by
+# their text: every site of that text, listed as equivalent or not; COUNT
+# is then ignored.
 again <- Sys.getenv("CALVORN_MUTANTS_FROM")
 if (nzchar(again)) {
-  wanted <- read.delim(again, header = FALSE, quote = "", stringsAsFactors = FALSE,
-                       col.names = c("file", "original", "mutated"))
-  keys <- function(d) paste(d$file, trimws(d$original), trimws(d$mutated), sep = "\r")
-  pool <- pool[keys(pool) %in% keys(wanted), , drop = FALSE]
-  pool <- pool[!duplicated(keys(pool)), , drop = FALSE]
+  wanted <- read.delim(again, header = FALSE, quote = "", stringsAsFactors = FALSE)
+  names(wanted)[1:3] <- c("file", "original", "mutated")
+  keys <- function(d) text_key(d$file, d$original, d$mutated)
+  pool <- sites[keys(sites) %in% keys(wanted), , drop = FALSE]
+  if (ncol(wanted) >= 4) {
+    numbered <- paste(keys(wanted), wanted[[4]])
+    pool <- pool[paste(keys(pool), pool$line) %in% numbered, , drop = FALSE]
+  }
+  pool <- pool[order(match(keys(pool), keys(wanted))), , drop = FALSE]  # in the file's order
   count <- nrow(pool)
-  cat(sprintf("running again %d of the %d mutants listed (the rest are listed as equivalent now)\n",
-              count, nrow(wanted)))
+  cat(sprintf("running again %d mutants at the sites of the %d listed\n", count, nrow(wanted)))
 }
 if (count <= 0 || count > nrow(pool)) count <- nrow(pool)
 # no more jobs than mutants to run
@@ -144,6 +131,11 @@ prepare_job <- function(j) {
     dir.create(file.path(dir, "pkg", dirname(f)), recursive = TRUE, showWarnings = FALSE)
     file.copy(f, file.path(dir, "pkg", f), copy.date = TRUE)
   }
+  # the sanitized stages' copy, before any object is made in the first
+  for (f in files) {
+    dir.create(file.path(dir, "pkg-asan", dirname(f)), recursive = TRUE, showWarnings = FALSE)
+    file.copy(f, file.path(dir, "pkg-asan", f), copy.date = TRUE)
+  }
   log <- file.path(dir, "install.log")
   if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "--no-multiarch", "-l",
                    file.path(dir, "lib"), file.path(dir, "pkg")), 600, log) != 0) {
@@ -162,7 +154,26 @@ prepare_job <- function(j) {
     dir.create(file.path(dir, "pristine", dirname(o)), recursive = TRUE, showWarnings = FALSE)
     file.copy(file.path(dir, "pkg", "src", o), file.path(dir, "pristine", o), copy.date = TRUE)
   }
+  prepare_sanitized(dir)
   dir
+}
+
+# Whether a mutant's rebuilt objects hold the pristine code (debugging
+# information aside, which names columns): the mutated line is then not
+# compiled here (another processor's or system's branch) or compiles to the
+# same code, and the mutant cannot be told apart on this machine by any run.
+same_objects <- function(dir, objects) {
+  stripped <- function(o) {
+    out <- tempfile(fileext = ".o")
+    on.exit(unlink(out))
+    if (!file.exists(o) || system2("strip", c("--strip-debug", "-o", shQuote(out), shQuote(o)),
+                                  stdout = FALSE, stderr = FALSE) != 0) return(NA_character_)
+    unname(tools::md5sum(out))
+  }
+  relative <- sub("^src/", "", objects)
+  now <- vapply(file.path(dir, "pkg", "src", relative), stripped, "")
+  then <- vapply(file.path(dir, "pristine", relative), stripped, "")
+  length(objects) > 0 && !anyNA(now) && all(now == then)
 }
 
 suite <- function(dir, first_kernel, timeout, log) {
@@ -184,7 +195,7 @@ suite <- function(dir, first_kernel, timeout, log) {
                             paste0("TMPDIR=", scratch)))
 }
 
-# One mutant in a job's copy: "killed", "survived" or "unbuilt".
+# One mutant in a job's copy: "killed", "timed out", "survived", "unbuilt" or "unrun".
 try_mutant <- function(dir, m, timeout) {
   path <- file.path(dir, "pkg", m$file)
   original <- readLines(path, warn = FALSE)
@@ -199,8 +210,10 @@ try_mutant <- function(dir, m, timeout) {
   mutated <- original
   mutated[[m$line]] <- m$mutated
   writeLines(mutated, path)
+  objects <- if (grepl("\\.h$", m$file)) objects_of_header(m$file) else
+    if (grepl("\\.cpp$", m$file)) sub("\\.cpp$", ".o", m$file) else character()
   if (grepl("\\.h$", m$file)) {
-    unlink(file.path(dir, "pkg", objects_of_header(m$file)))
+    unlink(file.path(dir, "pkg", objects))
   }
   log <- file.path(dir, "mutant.log")
   if (run(r_bin, c("CMD", "INSTALL", "--no-test-load", "--no-multiarch", "-l",
@@ -219,12 +232,27 @@ try_mutant <- function(dir, m, timeout) {
                                           shQuote(source)))), 300, log) != 0)
         return("unbuilt")
   }
+  # the same code as the pristine build's: not run here, counted apart (the
+  # portable lanes compile to nothing in the library and are run by the
+  # kernel check, which builds them)
+  if (!grepl(portable_files, m$file) && same_objects(dir, objects)) return("unrun")
   # a kernel mutant's run builds the kernel check first, which the pristine
   # suites, finding its pass remembered, did not
   kernel <- grepl(kernel_files, m$file)
   status <- suite(dir, kernel, timeout + if (kernel) kernel_build_allowance else 0, log)
   # 137: timeout(1) had to kill the run
-  if (status == 0) "survived" else if (status == 137) "timed out" else "killed"
+  if (status != 0) return(if (status == 137) "timed out" else "killed")
+  if (!grepl("\\.(cpp|h)$", m$file)) return("survived")
+  # what the plain suite passed meets the sanitizers
+  sanitized_path <- file.path(dir, "pkg-asan", m$file)
+  sanitized_stamp <- file.mtime(sanitized_path)
+  on.exit(restore_sanitized(dir, m, original, sanitized_stamp), add = TRUE)
+  writeLines(mutated, sanitized_path)
+  cat("\nsanitized stage:\n", file = log, append = TRUE)
+  told <- sanitized_stage(dir, m, log)
+  # (clang refusing what gcc took: drawn again, as any mutant that does not build)
+  if (startsWith(told, "killed")) cat("killed by ", told, "\n", sep = "", file = log, append = TRUE)
+  if (startsWith(told, "killed")) "killed" else told
 }
 
 started <- Sys.time()
@@ -267,6 +295,10 @@ cat(sprintf("pristine suite: %.0f s (the slowest of %d at once); a mutant's run 
 # are counted or running: so the sample is the first COUNT of the draw that
 # build (a few more where jobs claim at the same moment), whichever job runs
 # which, and a job that meets a slow mutant holds up no share of its own.
+# CALVORN_MUTANTS_MINUTES: no mutant is begun after that many minutes of
+# the run (a long list run again in the time there is; what was begun ends)
+minutes_allowed <- as.numeric(Sys.getenv("CALVORN_MUTANTS_MINUTES", "Inf"))
+stop_claiming <- started + minutes_allowed * 60
 claims <- file.path(dirname(dirs[[1]]), "claims")
 unlink(claims, recursive = TRUE)
 dir.create(claims)
@@ -274,13 +306,14 @@ taken_so_far <- function() {
   claimed <- list.files(claims)
   outcomes <- file.path(claims, claimed, "outcome")
   done <- file.exists(outcomes)
-  sum(!done) + sum(vapply(outcomes[done], readLines, "", warn = FALSE) != "unbuilt")
+  sum(!done) + sum(!(vapply(outcomes[done], readLines, "", warn = FALSE) %in% c("unbuilt", "unrun")))
 }
 results <- parallel::mclapply(seq_len(jobs), function(j) {
   mine <- pool[0, , drop = FALSE]
   outcome <- character()
   progress <- file.path(dirs[[j]], "progress.tsv")
   for (at in seq_len(nrow(pool))) {
+    if (Sys.time() > stop_claiming) break
     if (dir.exists(file.path(claims, at))) next
     if (taken_so_far() >= count) break
     if (!dir.create(file.path(claims, at), showWarnings = FALSE)) next
@@ -305,7 +338,19 @@ failed_jobs <- vapply(results, inherits, NA, "try-error")
 if (any(failed_jobs)) stop(results[[which(failed_jobs)[1]]])
 results <- do.call(rbind, results)
 
-counted <- results[results$outcome != "unbuilt", , drop = FALSE]
+# every mutant tried, for a later look (the list's record is made from these)
+write.table(results[c("file", "line", "original", "mutated", "outcome")],
+            file.path(dirname(dirs[[1]]), "outcomes.tsv"), sep = "\t", quote = FALSE,
+            row.names = FALSE, col.names = FALSE)
+unrun <- results[results$outcome == "unrun", , drop = FALSE]
+if (nrow(unrun) > 0) {
+  cat("not run here (the objects are the pristine build's: code built only elsewhere, or the same code), counted apart:\n")
+  for (i in seq_len(nrow(unrun))) {
+    cat(sprintf("%s:%d  %s\n    -> %s\n", unrun$file[[i]], unrun$line[[i]],
+                trimws(unrun$original[[i]]), trimws(unrun$mutated[[i]])))
+  }
+}
+counted <- results[!(results$outcome %in% c("unbuilt", "unrun")), , drop = FALSE]
 survivors <- counted[counted$outcome == "survived", , drop = FALSE]
 survivors <- survivors[order(survivors$file, survivors$line), , drop = FALSE]
 if (nrow(survivors) > 0) {
@@ -325,7 +370,7 @@ if (nrow(timed_out) > 0) {
 }
 killed <- sum(counted$outcome %in% c("killed", "timed out"))
 minutes <- as.numeric(difftime(Sys.time(), started, units = "mins"))
-cat(sprintf("%d did not build and were drawn again; %d stopped at the time limit; %.0f minutes with %d jobs\n",
-            sum(results$outcome == "unbuilt"), nrow(timed_out), minutes, jobs))
+cat(sprintf("%d did not build and %d were not run here, each drawn again; %d stopped at the time limit; %.0f minutes with %d jobs\n",
+            sum(results$outcome == "unbuilt"), nrow(unrun), nrow(timed_out), minutes, jobs))
 cat(sprintf("mutants killed: %d of %d counted (seed %d): %.1f %%\n", killed, nrow(counted),
             seed, 100 * killed / max(1, nrow(counted))))
