@@ -184,6 +184,9 @@ test_that("a finite x whose sums overflow warns once, of a class of its own, nam
   expect_silent(select_sum(c(rep(1e300, 2047), NaN, 1), 2, n = 2048))
   expect_silent(select_sum(c(x, Inf), 500))
   expect_silent(select_sum(x, 500, log = TRUE))
+  # nor does log = TRUE of an infinite element's sums, first or last
+  expect_silent(select_sum(c(Inf, 1, 2), 2, log = TRUE))
+  expect_silent(select_sum(c(1, 2, Inf), 0:3, log = TRUE))
 })
 
 test_that("a plain sum whose recursion left double's range says so, on every route", {
@@ -309,6 +312,8 @@ test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPF
     list(c(-1e-3, grows), 0:91, "a negative element: careful steps"),
     list(c(grows[1:45], 0, -shrinks[1:45]), 0:91, "both signs and a zero: careful steps"),
     list(c(grows[1:20], Inf, grows[21:40]), 0:41, "an infinite element"),
+    list(c(Inf, 1, 2), 1, "an infinite element first, one order: the careful steps"),
+    list(c(Inf, 1, 2), 2, "an infinite element first, a higher order"),
     list(c(shrinks[1:10], -Inf, 0, shrinks[11:20]), 0:22, "-Inf and 0: 0 * Inf"),
     # an exact subnormal sum, whose logarithm log() would round otherwise
     list(from_hex("000000493a921c00") * 2^-8, 1, "one order, a subnormal sum: the scaled route"),

@@ -395,10 +395,14 @@ test_that("every order from one table has the bits of the scalar calls, on both 
 test_that("long vectors: the default n names the limit, an explicit n in range works", {
   skip_if(.Machine$sizeof.pointer < 8, "no long vectors on a 32-bit R")
   long <- 1:2^31  # a compact sequence of 2^31 doubles: no memory to speak of
-  expect_error(select_sum(long, 1),
-               paste("select_sum(): `x` has 2147483648 elements, more than `n` can count: n is a",
-                     "32-bit integer, so at most 2147483647 leading elements are read. Give `n` to",
-                     "use that many or fewer."), fixed = TRUE)
+  too_long <- paste("select_sum(): `x` has 2147483648 elements, more than `n` can count: n is a",
+                    "32-bit integer, so at most 2147483647 leading elements are read. Give `n` to",
+                    "use that many or fewer.")
+  # one order, several (whose fast path tests the count itself), their logarithms
+  for (k in list(1, c(1, 2))) for (log in c(FALSE, TRUE)) {
+    expect_error(select_sum(long, k, log = log), too_long, fixed = TRUE,
+                 class = "calvorn_argument_error")
+  }
   expect_bits(checked(select_sum(long, 1, n = 10)), 55)
   expect_bits(checked(select_sum(long, 1, n = 10, log = TRUE)), log(55))  # x[1..n] alone read
   expect_bits(checked(select_sum(long, 0, n = 2147483647)), 1)  # the largest n is taken
