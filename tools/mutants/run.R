@@ -82,18 +82,8 @@ includes_of <- function(file) {
 }
 dependants <- local({
   cpps <- list.files("src", pattern = "\\.cpp$", recursive = TRUE, full.names = TRUE)
-  closure <- lapply(cpps, function(cpp) {
-    seen <- character()
-    todo <- includes_of(cpp)
-    while (length(todo) > 0) {
-      h <- todo[[1]]
-      todo <- todo[-1]
-      if (h %in% seen) next
-      seen <- c(seen, h)
-      todo <- c(todo, includes_of(h))
-    }
-    seen
-  })
+  # every header each one includes, through the local includes (sanitized.R)
+  closure <- lapply(cpps, include_closure)
   names(closure) <- cpps
   closure
 })

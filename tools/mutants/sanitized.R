@@ -38,6 +38,8 @@ kernel_units_of <- function(file, units) {
   units[vapply(units, function(u) u == file || file %in% include_closure(u), NA)]
 }
 
+# Every header a unit includes, through the local includes (includes_of(),
+# run.R), each once.
 include_closure <- function(unit) {
   seen <- character()
   todo <- includes_of(unit)
