@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "poll_counter.h"
 #include "symmetric_sum_kernel.h"
 #include "r/vector_regions.h"
 
@@ -85,6 +86,8 @@ bool holds_non_finite(SEXP n, SEXP x, PendingJump* jump) {
   if (count == NA_INTEGER || count > Rf_xlength(x)) return false;
   VectorReader reader{numeric_vector(x), jump};
   double buffer[region_length];
+  // a long x answers an interrupt here too, as the sum did
+  PollCounter polls(work_between_polls);
   for (int first = 0; first < count; first += region_length) {
     const int length = count - first < region_length ? count - first : region_length;
     const double* values = buffer;
@@ -96,6 +99,7 @@ bool holds_non_finite(SEXP n, SEXP x, PendingJump* jump) {
     for (int i = 0; i < length; ++i) {
       if (!std::isfinite(values[i])) return true;
     }
+    if (polls.due_after(length) && first + length < count && !no_interrupt(jump)) return false;
   }
   return false;
 }

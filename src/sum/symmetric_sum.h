@@ -44,7 +44,8 @@ CALVORN_INTERNAL double select_from_arguments(SEXP k, SEXP n, SEXP x, PendingJum
 // element of the integer vector n, x read as the sum reads it; false where
 // select_from_arguments() would not sum. Asked only after a sum that came
 // out not finite, to tell an infinite or missing element's own sums from an
-// overflow. An ALTREP class's method may jump: *jump records it.
+// overflow. An ALTREP class's method may jump, and a long x is polled for an
+// interrupt: *jump records either, and the answer is then false.
 CALVORN_INTERNAL bool holds_non_finite(SEXP n, SEXP x, PendingJump* jump);
 
 }  // namespace calvorn
