@@ -174,6 +174,8 @@ test_that("a list select_sum() cannot take gives a classed error naming the item
     list(list(list(1)), 1, NULL, paste0(takes(1), 'of type "list".')),
     list(list(1, 2), -1, NULL, "`k` must be whole numbers from 0 to 2147483647 (k is a 32-bit integer), not -1."),
     list(list(1, 2), c(1, NA), NULL, "`k[2]` must be whole numbers"),
+    list(list(1, 2), "1", NULL, paste("`k` must be whole numbers from 0 to 2147483647 (k is a",
+                                      '32-bit integer), not of type "character".')),
     list(list(1, 2), 1, 3, "`n` must be a single whole number from 0 to length(x) = 2, not 3."),
     list(list(1, 2), 1, 1.5, "not 1.5."),
     list(list(1, 2), 1, NA, "not NA.")
