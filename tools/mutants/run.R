@@ -332,32 +332,23 @@ results <- do.call(rbind, results)
 write.table(results[c("file", "line", "original", "mutated", "outcome")],
             file.path(dirname(dirs[[1]]), "outcomes.tsv"), sep = "\t", quote = FALSE,
             row.names = FALSE, col.names = FALSE)
-unrun <- results[results$outcome == "unrun", , drop = FALSE]
-if (nrow(unrun) > 0) {
-  cat("not run here (the objects are the pristine build's: code built only elsewhere, or the same code), counted apart:\n")
-  for (i in seq_len(nrow(unrun))) {
-    cat(sprintf("%s:%d  %s\n    -> %s\n", unrun$file[[i]], unrun$line[[i]],
-                trimws(unrun$original[[i]]), trimws(unrun$mutated[[i]])))
-  }
+# Each mutant of a kind under its heading: file:line, the line, its mutation.
+list_mutants <- function(heading, mutants) {
+  if (nrow(mutants) == 0) return(invisible())
+  cat(heading, "\n", sep = "")
+  cat(sprintf("%s:%d  %s\n    -> %s\n", mutants$file, mutants$line, trimws(mutants$original),
+              trimws(mutants$mutated)), sep = "")
 }
+unrun <- results[results$outcome == "unrun", , drop = FALSE]
+list_mutants(paste("not run here (the objects are the pristine build's: code built only elsewhere,",
+                   "or the same code), counted apart:"), unrun)
 counted <- results[!(results$outcome %in% c("unbuilt", "unrun")), , drop = FALSE]
 survivors <- counted[counted$outcome == "survived", , drop = FALSE]
 survivors <- survivors[order(survivors$file, survivors$line), , drop = FALSE]
-if (nrow(survivors) > 0) {
-  cat("survivors:\n")
-  for (i in seq_len(nrow(survivors))) {
-    cat(sprintf("%s:%d  %s\n    -> %s\n", survivors$file[[i]], survivors$line[[i]],
-                trimws(survivors$original[[i]]), trimws(survivors$mutated[[i]])))
-  }
-}
+list_mutants("survivors:", survivors)
 timed_out <- counted[counted$outcome == "timed out", , drop = FALSE]
-if (nrow(timed_out) > 0) {
-  cat("stopped at the time limit (counted as killed: a mutant that hangs is found):\n")
-  for (i in seq_len(nrow(timed_out))) {
-    cat(sprintf("%s:%d  %s\n    -> %s\n", timed_out$file[[i]], timed_out$line[[i]],
-                trimws(timed_out$original[[i]]), trimws(timed_out$mutated[[i]])))
-  }
-}
+list_mutants("stopped at the time limit (counted as killed: a mutant that hangs is found):",
+             timed_out)
 killed <- sum(counted$outcome %in% c("killed", "timed out"))
 minutes <- as.numeric(difftime(Sys.time(), started, units = "mins"))
 cat(sprintf("%d did not build and %d were not run here, each drawn again; %d stopped at the time limit; %.0f minutes with %d jobs\n",
