@@ -7,7 +7,8 @@
 # left double's range: a call that warns, muffled by its class, against the
 # native call alone, and the one-order call of the fast path against the
 # native call, which is all the range check may cost. Each time is the least
-# per call over rounds of batches, the two taking turns at going first.
+# per call over rounds of calls or batches, the two taking turns at going
+# first.
 source("bench/common.R")
 
 per_call <- function(f, reps) {
@@ -16,9 +17,14 @@ per_call <- function(f, reps) {
   as.numeric(bench::hires_time() - started) / reps
 }
 
-# The least seconds per call of each of two functions, turn about.
+# The least seconds per call of each of two functions, turn about. Calls
+# of more than 20 us are timed one by one, so that a garbage collection,
+# which the tables' allocations bring about every few calls, falls in the
+# calls it slows and not in every batch; shorter ones in batches of 5 ms.
 least_of <- function(first, second, rounds) {
-  reps <- max(1, round(5e-3 / per_call(first, 2)))
+  once <- max(per_call(first, 2), per_call(second, 2))
+  reps <- if (once > 20e-6) 1 else max(1, round(5e-3 / once))
+  rounds <- if (reps == 1) max(rounds, ceiling(0.3 / once)) else rounds
   best <- c(Inf, Inf)
   for (round in seq_len(rounds)) {
     turn <- if (round %% 2 == 1) 1:2 else 2:1
