@@ -85,6 +85,11 @@ first_order_below_normal <- function(x, top, smallest) {
   }
   bound <- 2 * smallest_normal / smallest
   if (bound > 1) return(1)  # an element alone is that small
+  # every product of i <= top - 1 elements is at least smallest^(top - 1)
+  # where the smallest is below 1 (at least 1 otherwise): when that clears
+  # the bound, the products need not be formed (pow() is within an ulp,
+  # far under the margin)
+  if (smallest >= 1 || smallest^(top - 1) >= bound) return(Inf)
   prefix <- cumprod(x[seq_len(min(top, length(x)) - 1L)])  # orders 2, 3, ...
   if (length(prefix) == 0L || min(prefix) >= bound) return(Inf)
   match(TRUE, prefix < bound) + 1
