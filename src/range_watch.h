@@ -52,8 +52,8 @@ struct RangeWatch {
 };
 
 #ifdef CALVORN_RANGE_WATCH_MXCSR
-// MXCSR's overflow (OE) and underflow (UE) flags.
-constexpr unsigned int mxcsr_overflow = 0x08u, mxcsr_underflow = 0x10u;
+// MXCSR's overflow (OE), underflow (UE) and inexact (PE) flags.
+constexpr unsigned int mxcsr_overflow = 0x08u, mxcsr_underflow = 0x10u, mxcsr_inexact = 0x20u;
 #endif
 
 // Starts a watch: the two flags cleared, the caller's kept in the watch.
@@ -61,7 +61,10 @@ CALVORN_INTERNAL inline RangeWatch start_range_watch() {
   RangeWatch watch;
 #ifdef CALVORN_RANGE_WATCH_MXCSR
   watch.saved = _mm_getcsr();
-  _mm_setcsr(watch.saved & ~(mxcsr_overflow | mxcsr_underflow));
+  // (a write of MXCSR costs several nanoseconds: made only where needed)
+  if ((watch.saved & (mxcsr_overflow | mxcsr_underflow)) != 0) {
+    _mm_setcsr(watch.saved & ~(mxcsr_overflow | mxcsr_underflow));
+  }
 #else
   watch.saved = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW);
   std::feclearexcept(FE_OVERFLOW | FE_UNDERFLOW);
@@ -78,18 +81,25 @@ CALVORN_INTERNAL inline void underflow_on_purpose() {
 }
 
 // Ends a watch: the RangeEvent bits raised since it started, 0 for none; the
-// caller's flags are set again where they were. Where none was raised, an
-// underflow on purpose shows whether the flags are kept at all.
+// caller's flags are set again where they were. Where none was raised, a
+// flag raised before (on x86-64) or an underflow on purpose shows whether
+// the flags are kept at all.
 CALVORN_INTERNAL inline int stop_range_watch(const RangeWatch& watch) {
 #ifdef CALVORN_RANGE_WATCH_MXCSR
-  unsigned int now = _mm_getcsr();
+  const unsigned int now = _mm_getcsr();
   int events = ((now & mxcsr_overflow) ? range_overflowed : 0) |
                ((now & mxcsr_underflow) ? range_underflowed : 0);
-  if (events == 0) {
+  // Any flag raised shows that they are kept: the inexact one (PE), which
+  // nearly every rounded operation raises and nothing here clears, is
+  // raised in all but the first calls of a session. Where none is, an
+  // underflow on purpose shows it (and is cleared below).
+  const bool probed = events == 0 && (now & mxcsr_inexact) == 0;
+  if (probed) {
     underflow_on_purpose();
     if ((_mm_getcsr() & mxcsr_underflow) == 0) events = range_unwatched;
   }
-  _mm_setcsr(now | (watch.saved & (mxcsr_overflow | mxcsr_underflow)));
+  const unsigned int restored = now | (watch.saved & (mxcsr_overflow | mxcsr_underflow));
+  if (probed || restored != now) _mm_setcsr(restored);
 #else
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW);
   int events = ((raised & FE_OVERFLOW) ? range_overflowed : 0) |
