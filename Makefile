@@ -25,7 +25,7 @@ DEPS_CLANG := clang=cmd:clang++ libclang-rt-14-dev
 DEPS_VALGRIND := valgrind=cmd:valgrind
 ASAN_RUNTIME = $(shell clang++ -print-file-name=libclang_rt.asan-x86_64.so)
 
-.PHONY: all demo test mutants mutants-listed thresholds vignette install-route site site-check bench bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
+.PHONY: all demo test mutants mutants-listed thresholds vignette install-route site site-check bench bench-against bench-kernel bench-kernel-ab bench-plot kernel-check check sanitize valgrind gctorture fma fuzz flavours \
 	platforms platform-arm64 platform-ppc64el platform-s390x platform-windows \
 	check-current install deps clean
 
@@ -75,6 +75,17 @@ bench-kernel: | deps
 	@$$($(R) CMD config CXX) $$($(R) CMD config CXXFLAGS) -Wall -Isrc \
 		bench/select_sum_kernel.cpp $(KERNEL_SOURCES) -o build/bench/select_sum_kernel
 	@build/bench/select_sum_kernel
+
+# The loop's calls of select_sum() with the working tree's package against
+# BASE's (a commit), each built and timed in processes that take turns
+# (bench/against_commit.R): what a change costs the calls a loop makes.
+bench-against: deps $(INSTALLED)
+	@tools/install-deps.sh $(DEPS_BENCH)
+	@rm -rf build/against && mkdir -p build/against/source build/against/lib
+	@git archive $(BASE) | tar -x -C build/against/source
+	@$(R) CMD INSTALL --no-test-load --library=build/against/lib build/against/source \
+		>build/against/install.log 2>&1 || { cat build/against/install.log; exit 1; }
+	@$(RSCRIPT) bench/against_commit.R $(LIB) build/against/lib
 
 # The working tree's kernel against BASE's (a commit, HEAD by default), both
 # built with R's compiler and flags and timed in one process, turn about,
