@@ -297,7 +297,7 @@ log_orders <- function(x, k, n) {
       # logarithm of it is formed otherwise; an element's NA or NaN is final,
       # the native routine's rule for it applied (and its log() is itself)
       left[[i]] <- if (is.na(one)) !element_not_a_number(one) else
-        !is.null(attributes(one)) || !is.finite(one) || (one != 0 && abs(one) < smallest_normal)
+        is.object(one) || !is.finite(one) || (one != 0 && abs(one) < smallest_normal)
       sums[[i]] <- one
     }
     if (any(left)) top <- max(orders[left]) else top <- -1

@@ -10,7 +10,9 @@
 # where a sum that left the range came out not finite; the table reads them from its bounds. The
 # sums keep the recursion's bits either way. Where nothing is known, a sum
 # that is not finite is taken to have overflowed, as before the flags were
-# read, and a loss of bits below the normal range goes unseen.
+# read, and a loss of bits below the normal range goes unseen. A native
+# sum that carries the attribute is also of class "calvorn_range", so that
+# a caller tells it by is.object().
 
 # The smallest normal double (about 2.2e-308).
 smallest_normal <- 2^-1022

@@ -150,15 +150,16 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
         all_of_x <- length(x)
         if (all_of_x <= 2147483647) {
           value <- .Call(.c_select, k, all_of_x, x)
-          # an attribute only where the recursion left double's range
-          if (!is.null(attributes(value))) value <- range_checked(value, k)
+          # a class (and attribute "range") only where the recursion left
+          # double's range
+          if (is.object(value)) value <- range_checked(value, k)
           return(value)
         }
       } else if ((is.double(n) || is.integer(n)) && !is.object(n) && length(n) == 1L) {
         n <- n[[1L]]
         switch(n >= 0 && n <= length(x) && n <= 2147483647 && n == floor(n), {
           value <- .Call(.c_select, k, n, x)
-          if (!is.null(attributes(value))) value <- range_checked(value, k)
+          if (is.object(value)) value <- range_checked(value, k)
           return(value)
         })
       })
@@ -193,7 +194,7 @@ select_sum <- function(x, k, n = length(x), log = FALSE) {
       attributes(value) <- NULL
       return(value)
     }
-    if (is.null(attributes(value)) && is.finite(value) &&
+    if (!is.object(value) && is.finite(value) &&
         (value == 0 || abs(value) >= smallest_normal)) {
       return(log(value))
     }
@@ -221,7 +222,7 @@ several_orders <- function(x, k, n) {
   events <- integer(length(k))
   for (i in seq_along(k)) {
     one <- .Call(.c_select, k[[i]], n, x)
-    if (!is.null(attributes(one))) events[[i]] <- attr(one, "range", exact = TRUE)
+    if (is.object(one)) events[[i]] <- attr(one, "range", exact = TRUE)
     sums[[i]] <- one
   }
   if (any(events != 0L)) attr(sums, "range") <- events

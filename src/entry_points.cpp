@@ -17,7 +17,8 @@
 // with no value.
 //
 // The sum is watched for leaving double's normal range (range_watch.h); only
-// when it did does its result carry an attribute saying so.
+// when it did does its result carry an attribute saying so, and the class
+// "calvorn_range".
 #include <Rinternals.h>
 
 #include "r/r_jump.h"
@@ -82,9 +83,15 @@ SEXP Rf_select(SEXP k, SEXP n, SEXP x) {
     SEXP what = Rf_protect(Rf_ScalarInteger(events));
     ++protected_count;
     Rf_setAttrib(result, Rf_install("range"), what);
+    // and a class, so that R's one test of whether there is anything to
+    // say is is.object(), a single instruction of byte code, where
+    // attributes() is a call that costs a loop's call some 6 %
+    SEXP marker = Rf_protect(Rf_mkString("calvorn_range"));
+    ++protected_count;
+    Rf_classgets(result, marker);
   }
 
-  Rf_unprotect(protected_count);  // order, count, values, result, and what if made
+  Rf_unprotect(protected_count);  // order, count, values, result, and what and marker if made
   calvorn::resume_jump(jump);
   return result;
 }

@@ -34,9 +34,9 @@ native <- function(entry, ...) {
   if (!identical(lapply(args, serialize, connection = NULL), before)) {
     testthat::fail(paste(entry, "changed its arguments"))
   }
-  # Rf_select's attribute "range" (what its recursion did past double's
-  # range) is tested apart: here the sum's bits alone
-  if (identical(entry, "Rf_select")) attr(value, "range") <- NULL
+  # Rf_select's attribute "range" and class (what its recursion did past
+  # double's range) are tested apart: here the sum's bits alone
+  if (identical(entry, "Rf_select")) attributes(value) <- NULL
   value
 }
 

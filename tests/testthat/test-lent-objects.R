@@ -52,7 +52,7 @@ test_that("region readers that give fewer or more values than asked read as the 
       # native(), whose serialize() would ask x for its data pointer
       entry <- list("Rf_select", 3L, length(v), x, PACKAGE = "calvorn")
       sum <- checked(do.call(.Call, entry))
-      attr(sum, "range") <- NULL  # as native() drops it
+      attributes(sum) <- NULL  # as native() drops the range's attribute and class
       expect_bits(sum, native("Rf_select", 3L, length(v), v), label = paste("Rf_select:", label))
     }
   }

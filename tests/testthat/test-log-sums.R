@@ -256,12 +256,13 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   # the native routine's own word: the attribute only where the range was
   # left (or where the processor keeps no flags, 4: nothing is known)
   range_of <- function(k, x) attributes(.Call("Rf_select", k, length(x), x, PACKAGE = "calvorn"))
+  marked <- function(events) list(range = events, class = "calvorn_range")
   if (flags_kept()) {
-    expect_identical(range_of(3L, lost), list(range = 2L))
-    expect_identical(range_of(3L, c(1e300, 1e300, 0)), list(range = 1L))
+    expect_identical(range_of(3L, lost), marked(2L))
+    expect_identical(range_of(3L, c(1e300, 1e300, 0)), marked(1L))
     expect_null(range_of(2L, c(2, 3, 5)))
   } else {
-    expect_identical(range_of(3L, lost), list(range = 4L))
+    expect_identical(range_of(3L, lost), marked(4L))
   }
   # sums that stayed in range say nothing, zeros and both signs among them,
   # nor do an infinite element's own sums
