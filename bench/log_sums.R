@@ -22,6 +22,8 @@ per_call <- function(f, reps) {
 # which the tables' allocations bring about every few calls, falls in the
 # calls it slows and not in every batch; shorter ones in batches of 5 ms.
 least_of <- function(first, second, rounds) {
+  per_call(first, 2)  # once before, so that no first call's own costs count
+  per_call(second, 2)
   once <- max(per_call(first, 2), per_call(second, 2))
   reps <- if (once > 20e-6) 1 else max(1, round(5e-3 / once))
   rounds <- if (reps == 1) max(rounds, ceiling(0.3 / once)) else rounds
