@@ -52,6 +52,7 @@ test_that("a live MPFR recursion agrees, over 1200 values with zeros", {
 
 test_that("log = TRUE keeps the rules of the plain sums", {
   just_below_powers <- c(2^1000 * (1 - 2^-53), 3, 2^-1000 * (1 - 2^-53))
+  careful_x <- c(16 - 2^-49, -0.001, rep(0.5, 200))  # every sum of orders 0..201 positive
   cases <- list(
     # x, k, n, what log = TRUE gives
     list(c(2, 3, 5), 0:4, 3, log(c(1, 10, 31, 30, 0)), "small sums are log() of them"),
@@ -69,7 +70,13 @@ test_that("log = TRUE keeps the rules of the plain sums", {
          "elements just below a power of two, whose log2() rounds up"),
     list(c(1e308, 5e307), 1, 2, log(1.5e308), "a sum in the top binade of doubles"),
     list(c(1e308, 1e308), 1, 2, log(1e308) + log(2), "a sum just past the largest double"),
-    list(c(2^-1022, 2^-1023), 1, 2, log(1.5 * 2^-1022), "a sum in the lowest normal binade")
+    list(c(2^-1022, 2^-1023), 1, 2, log(1.5 * 2^-1022), "a sum in the lowest normal binade"),
+    list(c(2, 3), c(3, 5), 2, c(-Inf, -Inf), "every order asked above n"),
+    list(rep(0.75, 100), rep(0, 200), 100, rep(0, 200), "order 0 many times over, from the table"),
+    # the careful route (an element is negative) splits each element into a
+    # mantissa and an exponent: one just below 16, whose log2() rounds up to 4
+    list(careful_x, 0:201, 202, log(select_sum(careful_x, 0:201)),
+         "an element just below a power of two on the careful route")
   )
   for (case in cases) {
     got <- select_sum(case[[1]], case[[2]], case[[3]], log = TRUE)
@@ -208,9 +215,11 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     list(c(1e-200, 1e-200, 1e250, 1e250), 4, paste0("the sum of order 4 is 0 and may have lost bits",
                                                     says_under), "flags"),
     list(lost, 3, paste0("the sum of order 3 may have lost bits", says_under), "flags"),
-    # one order of several, whose sum is 0
+    # one order of several, whose sum is 0, before or after one in range
     list(c(1e-200, 1e-200, 1e250, 1e250), c(1, 4),
          paste0("the sum of order 4 is 0 and may have lost bits", says_under), "flags"),
+    list(c(1e-200, 1e-200), c(2, 1), paste0("the sum of order 2 is 0 and may have lost bits",
+                                            says_under), "flags"),
     # both at once, in one warning
     list(c(1e-200, 1e-200, 1e300, 1e300), 2,
          paste0("the sum of order 2 is Inf", says_over, "; the sum of order 2 may have lost bits",
@@ -231,7 +240,12 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
                                           says_under)),
     # zeros among the table's elements leave the bound to the others
     list(c(0, lost, small), 0:204, paste0("203 sums, the first of order 2, may have lost bits",
-                                          says_under))
+                                          says_under)),
+    # and the bound speaks where no product fell below the normal range
+    # (1e-200 * 1e200 is 1): as the help says, it may warn before any bit
+    # was lost, never after
+    list(c(0, 1e-200, 1e200, rep(1, 200)), 0:203,
+         paste0("202 sums, the first of order 2, may have lost bits", says_under))
   )
   for (case in cases) {
     if (length(case) > 3 && !flags_kept()) next
