@@ -245,7 +245,11 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
     # (1e-200 * 1e200 is 1): as the help says, it may warn before any bit
     # was lost, never after
     list(c(0, 1e-200, 1e200, rep(1, 200)), 0:203,
-         paste0("202 sums, the first of order 2, may have lost bits", says_under))
+         paste0("202 sums, the first of order 2, may have lost bits", says_under)),
+    # the table's largest order is the first the bound names (order 0 asked
+    # often enough that the table costs less than three native calls)
+    list(c(lost, small), c(rep(0, 300), 2), paste0("the sum of order 2 may have lost bits",
+                                                   says_under))
   )
   for (case in cases) {
     if (length(case) > 3 && !flags_kept()) next
@@ -291,6 +295,10 @@ test_that("a plain sum whose recursion left double's range says so, on every rou
   expect_silent(select_sum(c(1e-200, 1e-200, NaN), 0:3))
   expect_silent(select_sum(c(1e300, 1e300, Inf, small), 0:203))
   expect_silent(select_sum(rep(0, 250), 0:250))  # the table of zeros alone
+  expect_silent(select_sum(numeric(), c(0, 0, 1)))  # the table of no elements
+  # the bound's margin is twice the smallest normal double, no more: one
+  # element of 2.3e-154 makes no product below it (2.3e-154^2 would)
+  expect_silent(select_sum(c(2.3e-154, rep(1, 200)), 0:201))
 })
 
 test_that("every route of log = TRUE has the bits of the recursion in 53-bit MPFR", {
