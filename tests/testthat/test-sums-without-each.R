@@ -124,7 +124,7 @@ test_that("in double's range the sums and their logarithms agree with select_sum
   expect_identical(named, cbind(a = c(1, 8, 15, 0), b = c(1, 7, 10, 0), c = c(1, 5, 6, 0)))
 })
 
-test_that("terms that are not all positive give select_sum()'s recursion over the others", {
+test_that("terms that are not all positive, or past 2^64, give select_sum()'s recursion over the others", {
   cases <- list(
     list(c(2, -3, 5, 0.5), "a negative term"),
     list(c(2, 0, 5), "a zero"),
