@@ -145,6 +145,10 @@ test_that("products below the smallest normal double warn, as the vector form wa
                  class = "calvorn_overflow_warning")
   expect_bits(sums, literal_categories(items))
   expect_equal(select_sum(items, 3, log = TRUE), log(1e-300) + log(1e-200))
+  # the row cut at order 2, inside the second item: its products watched too
+  expect_warning(sums <- select_sum(items, 2), "the sum of order 2 may have lost bits",
+                 class = "calvorn_overflow_warning")
+  expect_bits(sums, literal_categories(items)[[3]])
   # a subnormal term in the first item: its products are watched from the start
   items <- list(c(1, 1e-320), 1)
   expect_warning(sums <- select_sum(items, 0:3), "the first of order 2", class = "calvorn_overflow_warning")

@@ -147,10 +147,11 @@ test_that("terms that are not all positive, or past 2^64, give select_sum()'s re
 test_that("where the table of all items overflows, every column is the recursion over the others", {
   # terms 2^120 apart, category by category: neighbouring sums so far apart
   # that the double-double table leaves double's range
-  items <- rep(list(rep(c(2^60, 2^-60), 5)), 12)
+  # and an empty item, whose column would be the overflowed table itself
+  items <- c(rep(list(rep(c(2^60, 2^-60), 5)), 12), list(numeric()))
   top <- sum(lengths(items))
   got <- suppressWarnings(select_sum_without(items, 0:top))
-  for (i in c(1, 12)) {
+  for (i in c(1, 12, 13)) {
     expect_bits(unname(got[, i]), suppressWarnings(select_sum(items[-i], 0:top)))
   }
 })
@@ -160,6 +161,8 @@ test_that("orders above the others' top are 0, and bad arguments give classed er
                    rbind(c(0, 0), c(0, 2), c(3, 1)))
   expect_identical(select_sum_without(numeric(), 0:1), matrix(0, 2, 0))
   expect_identical(select_sum_without(4, 0:1, log = TRUE), matrix(c(0, -Inf), 2, 1))
+  expect_no_warning(expect_identical(select_sum_without(c(2, 3), 3), matrix(0, 1, 2)))
+  expect_no_warning(expect_identical(select_sum_without(list(numeric(), NULL), 0:1), matrix(c(1, 0), 2, 2)))
   bad <- list(
     list(quote(select_sum_without("a", 1)), "`x` must be a numeric or logical vector, or a list of them"),
     list(quote(select_sum_without(list(1, "a"), 1)), "`x[[2]]` must be a numeric or logical vector"),
