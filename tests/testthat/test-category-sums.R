@@ -126,8 +126,9 @@ test_that("the list form keeps the vector form's rules for NA, NaN, empty items 
     list(list(c(0, Inf)), 0:2, NULL, c(1, 0, Inf), "an absent term meets no 0")
   )
   for (case in cases) {
-    got <- if (is.null(case[[3]])) select_sum(case[[1]], case[[2]]) else
-      select_sum(case[[1]], case[[2]], n = case[[3]])
+    # a sum past the range from a term that is not finite gives no warning
+    expect_no_warning(got <- if (is.null(case[[3]])) select_sum(case[[1]], case[[2]]) else
+      select_sum(case[[1]], case[[2]], n = case[[3]]))
     expect_bits(got, case[[4]], label = case[[5]])
     logs <- suppressWarnings(if (is.null(case[[3]])) select_sum(case[[1]], case[[2]], log = TRUE)
                              else select_sum(case[[1]], case[[2]], n = case[[3]], log = TRUE))
@@ -144,6 +145,10 @@ test_that("products below the smallest normal double warn, as the vector form wa
                  class = "calvorn_overflow_warning")
   expect_bits(sums, literal_categories(items))
   expect_equal(select_sum(items, 3, log = TRUE), log(1e-300) + log(1e-200))
+  # the row cut at order 2, inside the second item: its products watched too
+  expect_warning(sums <- select_sum(items, 2), "the sum of order 2 may have lost bits",
+                 class = "calvorn_overflow_warning")
+  expect_bits(sums, literal_categories(items)[[3]])
   # a subnormal term in the first item: its products are watched from the start
   items <- list(c(1, 1e-320), 1)
   expect_warning(sums <- select_sum(items, 0:3), "the first of order 2", class = "calvorn_overflow_warning")
@@ -174,11 +179,13 @@ test_that("a list select_sum() cannot take gives a classed error naming the item
     list(list(list(1)), 1, NULL, paste0(takes(1), 'of type "list".')),
     list(list(1, 2), -1, NULL, "`k` must be whole numbers from 0 to 2147483647 (k is a 32-bit integer), not -1."),
     list(list(1, 2), c(1, NA), NULL, "`k[2]` must be whole numbers"),
+    list(list(1, 2), 1.5, NULL, "`k` must be whole numbers from 0 to 2147483647 (k is a 32-bit integer), not 1.5."),
     list(list(1, 2), "1", NULL, paste("`k` must be whole numbers from 0 to 2147483647 (k is a",
                                       '32-bit integer), not of type "character".')),
     list(list(1, 2), 1, 3, "`n` must be a single whole number from 0 to length(x) = 2, not 3."),
     list(list(1, 2), 1, 1.5, "not 1.5."),
-    list(list(1, 2), 1, NA, "not NA.")
+    list(list(1, 2), 1, NA, "not NA."),
+    list(list(1, 2), 1, c(1, 2), "not 2 numbers.")
   )
   for (case in bad) {
     expect_error(if (is.null(case[[3]])) select_sum(case[[1]], case[[2]]) else

@@ -56,7 +56,8 @@ test_that("every sum is within 2^-48 of MPFR's, items of 2 to 5 categories over 
     list(list(c(3, 0.2), 1e-6, c(5, 1e4, 2), 0.7, c(1e-3, 2, 9, 1e5)),
          "few items of several categories at once"),
     list(lapply(1:20, function(i) exp(-cumsum(rnorm(sample(6:10, 1), sd = 0.7)))),
-         "20 items of 7 to 11 categories")
+         "20 items of 7 to 11 categories"),
+    list(c(list(numeric()), as.list(exp(rnorm(20)))), "an empty item among 20 Rasch items")
   )
   for (case in cases) {
     items <- case[[1]]
@@ -81,6 +82,11 @@ test_that("past double's range the logarithms are within 2^-48 of MPFR's, 300 it
   items <- c(as.list(exp(rnorm(30))), list(c(1, 2^-900), 2^-950))
   logs <- select_sum_without(items, 0:33, log = TRUE)
   expect_lt(worst_error(logs[, c(1, 31, 32)], items, c(1, 31, 32), 33, log = TRUE), -48)
+  # terms past 2^64: a sum far below its order's sum over all the items, in
+  # units of the latter, would lose its low bits in the logarithm
+  items <- list(c(5.53, 1.46e180), c(3.49e89, 3.25e-10), 7.62e9)
+  logs <- select_sum_without(items, 0:5, log = TRUE)
+  expect_lt(worst_error(logs, items, 1:3, 5, log = TRUE), -48)
   # the plain sums overflow, with one warning
   expect_warning(plain <- select_sum_without(x, 150, log = FALSE), class = "calvorn_overflow_warning")
   expect_true(all(is.infinite(plain)))
@@ -93,7 +99,7 @@ test_that("a thousand items keep every column of the division, sums spanning 2^1
   set.seed(62)
   x <- exp(rnorm(1000))
   formed <- calvorn:::without_each_sums(as.list(x), 999, log = TRUE)
-  expect_false(any(formed[[2]]))
+  expect_identical(formed[[2]], logical(1000))  # not NULL: the division was taken
   logs <- select_sum_without(x, 0:999, log = TRUE)
   expect_gt(max(logs) - min(logs[is.finite(logs)]), 1000 * log(2))
   for (i in c(1, 640)) {
@@ -114,24 +120,26 @@ test_that("in double's range the sums and their logarithms agree with select_sum
   }
   # one-term items as a vector or as a list, and names kept as columns'
   expect_identical(select_sum_without(as.list(x), c(3, 0, 60)), select_sum_without(x, c(3, 0, 60)))
-  named <- select_sum_without(c(a = 2, b = 3, c = 5), 0:3)
+  expect_no_warning(named <- select_sum_without(c(a = 2, b = 3, c = 5), 0:3))
   expect_identical(named, cbind(a = c(1, 8, 15, 0), b = c(1, 7, 10, 0), c = c(1, 5, 6, 0)))
 })
 
-test_that("terms that are not all positive give select_sum()'s recursion over the others", {
+test_that("terms that are not all positive, or past 2^64, give select_sum()'s recursion over the others", {
   cases <- list(
     list(c(2, -3, 5, 0.5), "a negative term"),
     list(c(2, 0, 5), "a zero"),
     list(c(2, NA, NaN, 5), "NA and NaN"),
     list(list(c(1, Inf), 2, c(3, -1)), "an infinite term among several categories"),
-    list(list(c(2, 3), numeric(), 4), "an empty item")
+    list(list(c(2, 3), numeric(), 4), "an empty item"),
+    list(c(2^600, 2^600, 2^600), "terms past 2^64, the sums past double's range")
   )
   for (case in cases) {
     items <- if (is.list(case[[1]])) case[[1]] else as.list(case[[1]])
     top <- sum(lengths(items))
-    got <- select_sum_without(case[[1]], 0:top)
+    got <- muffle_overflow(select_sum_without(case[[1]], 0:top))
     for (i in seq_along(items)) {
-      expect_bits(unname(got[, i]), select_sum(items[-i], 0:top), label = paste(case[[2]], i))
+      expect_bits(unname(got[, i]), muffle_overflow(select_sum(items[-i], 0:top)),
+                  label = paste(case[[2]], i))
     }
   }
 })
@@ -139,10 +147,11 @@ test_that("terms that are not all positive give select_sum()'s recursion over th
 test_that("where the table of all items overflows, every column is the recursion over the others", {
   # terms 2^120 apart, category by category: neighbouring sums so far apart
   # that the double-double table leaves double's range
-  items <- rep(list(rep(c(2^60, 2^-60), 5)), 12)
+  # and an empty item, whose column would be the overflowed table itself
+  items <- c(rep(list(rep(c(2^60, 2^-60), 5)), 12), list(numeric()))
   top <- sum(lengths(items))
   got <- suppressWarnings(select_sum_without(items, 0:top))
-  for (i in c(1, 12)) {
+  for (i in c(1, 12, 13)) {
     expect_bits(unname(got[, i]), suppressWarnings(select_sum(items[-i], 0:top)))
   }
 })
@@ -152,6 +161,8 @@ test_that("orders above the others' top are 0, and bad arguments give classed er
                    rbind(c(0, 0), c(0, 2), c(3, 1)))
   expect_identical(select_sum_without(numeric(), 0:1), matrix(0, 2, 0))
   expect_identical(select_sum_without(4, 0:1, log = TRUE), matrix(c(0, -Inf), 2, 1))
+  expect_no_warning(expect_identical(select_sum_without(c(2, 3), 3), matrix(0, 1, 2)))
+  expect_no_warning(expect_identical(select_sum_without(list(numeric(), NULL), 0:1), matrix(c(1, 0), 2, 2)))
   bad <- list(
     list(quote(select_sum_without("a", 1)), "`x` must be a numeric or logical vector, or a list of them"),
     list(quote(select_sum_without(list(1, "a"), 1)), "`x[[2]]` must be a numeric or logical vector"),
