@@ -35,6 +35,13 @@ timings <- function(..., min_iterations = 10) {
   )
 }
 
+# Seconds per call of f(), over a batch of `reps` calls.
+per_call <- function(f, reps) {
+  started <- bench::hires_time()
+  for (i in seq_len(reps)) f()
+  as.numeric(bench::hires_time() - started) / reps
+}
+
 # The median time of calling f(), for tables built one row at a time.
 median_of <- function(f, min_iterations = 10, max_iterations = 10000) {
   median_of_call(quote(f()), environment(), min_iterations, max_iterations)

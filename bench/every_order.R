@@ -6,13 +6,6 @@
 # of at most 0.5 at the sizes of most tests (n = 10 to 24).
 source("bench/common.R")
 
-# Seconds per call of f(), over a batch of `reps` calls.
-per_call <- function(f, reps) {
-  started <- bench::hires_time()
-  for (i in seq_len(reps)) f()
-  as.numeric(bench::hires_time() - started) / reps
-}
-
 cat("select_sum(x, 0:n) against psychotools (C engine), every order of n values,",
     "least of alternating rounds\n")
 cat(sprintf("%6s %12s %12s %8s %10s\n", "n", "select_sum", "psychotools", "ratio", "same bits"))

@@ -11,12 +11,6 @@
 # first.
 source("bench/common.R")
 
-per_call <- function(f, reps) {
-  started <- bench::hires_time()
-  for (i in seq_len(reps)) f()
-  as.numeric(bench::hires_time() - started) / reps
-}
-
 # The least seconds per call of each of two functions, turn about. Calls
 # of more than 20 us are timed one by one, so that a garbage collection,
 # which the tables' allocations bring about every few calls, falls in the

@@ -8,13 +8,6 @@
 # ahead of it at every n.
 source("bench/common.R")
 
-# Seconds per call of f(), over a batch of `reps` calls.
-per_call <- function(f, reps) {
-  started <- bench::hires_time()
-  for (i in seq_len(reps)) f()
-  as.numeric(bench::hires_time() - started) / reps
-}
-
 # The least times of ours() and theirs(), taking turns.
 least_times <- function(ours, theirs, rounds) {
   reps <- max(1, round(5e-3 / max(per_call(theirs, 1), per_call(ours, 1))))
